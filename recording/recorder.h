@@ -19,6 +19,7 @@
 //
 // Plain code (Qt Core): the main window shows what it emits and forwards
 // the user's commands; a program without a window can run it as it is.
+#include "device/meter_protocol.h"
 #include "reading/reading_word.h"
 #include "recording/link_watch.h"
 #include "recording/strip_texts.h"
@@ -38,6 +39,16 @@ class ReadingsSession;
 
 namespace recording {
 
+// How the tick reaches its meter: open (or keep) the link, then ask for the
+// level. By default the desktop program's one link (Appusb: the first meter
+// found, enumerated afresh every tick, left alone while another program
+// holds its lock); a program that records several meters gives each
+// recorder a link of its own (device::MeterLink).
+struct MeterChannel {
+    std::function<int()> open;                      // Appusb's open results
+    std::function<device::LevelReply()> readLevel;  // the level request
+};
+
 class Recorder : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +57,9 @@ public:
     // to `session`, which outlives the recorder. `workFolder`: where record
     // files are created.
     Recorder(reading::ReadingsSession& session, QString workFolder, QObject* parent = nullptr);
+    // The same over a channel of the caller's.
+    Recorder(reading::ReadingsSession& session, QString workFolder, MeterChannel channel,
+             QObject* parent = nullptr);
     ~Recorder() override;
 
     // One tick: what the timer runs every device::TickIntervalMs.
@@ -57,6 +71,14 @@ public:
     // opens its file in the work folder. False, after an error box, when it
     // can't (the clock has not been read yet, the file can't be created).
     bool StartRecording();
+    // The same with a file name of the caller's (a program that names its
+    // files itself); an existing file of that name is emptied.
+    bool StartRecordingIn(const QString& path);
+    // Carries on a recording in an existing record file: its words are read
+    // whole into the session (as a file opened), and the next reading goes
+    // after its last whole word; nothing in it is emptied or written again.
+    // False, after an error box, when the file can't be read or opened.
+    bool ContinueRecordingIn(const QString& path);
     // Stops appending; the file stays open, everything shown stays.
     void StopRecording();
     bool Recording() const;
@@ -83,6 +105,9 @@ public:
     bool Connected = false;
     const live::LinkWatch& Link() const { return link_; }
     const StripTexts& Strip() const { return strip_; }
+    // Who holds the meter's lock when the first meter was left alone for
+    // it at the last look (the desktop program's channel only); "" if none.
+    const QString& MeterHeldElsewhere() const { return heldElsewhere_; }
 
     // Whether each appended word is also forced to the disk: it costs
     // several milliseconds a reading here, so a word is handed to the
@@ -91,8 +116,16 @@ public:
     static constexpr bool RecordToDisk = false;
 
 signals:
+    // A tick sampled the clock (ClockReading, ClockTexts), before it looks
+    // at the link or takes a reading: what is decided here (a new file at
+    // midnight) holds for this second's reading already.
+    void ClockSampled(const QDateTime& when);
     // A reading was taken and kept (after the session told its observers).
     void ReadingTaken(const QDateTime& when, float level);
+    // A reading was kept but its word could not be written to the record
+    // file (a full disk): `index` is its place in the file. Whoever keeps
+    // it for later says so; the desktop program shows the file's trouble.
+    void WordNotWritten(quint32 index, quint32 word);
     // A recording tick took no reading.
     void SecondMissed(const QDateTime& when);
     // The link's state changed: connected, or not.
@@ -106,15 +139,20 @@ private:
     std::optional<int> TakeReading();
     void ShowReport(const live::TickReport& report);
     void UpdateStrip(const QString& link);
+    bool OpenRecordingFile(const QString& path, bool continueFile);
+    int OpenFirstMeterUnlessHeld();
 
     reading::ReadingsSession& session_;
     QString workFolder_;
+    MeterChannel channel_;
     QTimer* timer_;
     live::LinkWatch link_;
     StripTexts strip_;
     QString alarmText_;
     // What the current recording's file can't do; said once per recording.
     QString fileProblem_;
+    // The meter is held by another program (the station): the strip says so.
+    QString heldElsewhere_;
     QObject* boxOwner_ = nullptr;
     TickRunner runner_;
     struct Pause;
