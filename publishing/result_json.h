@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The JSON bodies of the station's published results, built from the
+// engine's own values (noise/): an interval result and an alarm's start and
+// end. These are the MQTT messages as published, and what InfluxDB lines are
+// built from (influx_lines.h), so both carry the same figures as the
+// interval and alarm CSVs of the same run (one decimal, "." always).
+//
+// Interval:  start, end (ISO 8601 local with offset), start_epoch,
+//            end_epoch, length (minutes), covered, missing; per weighting
+//            present laeq, lamax, lamin, la10, la50, la90, lae and
+//            a_time_weighting, a_at_range_end (the same with "c" for C);
+//            dose (A only: osha, niosh percent, and their TWA when known);
+//            at_range_end (any weighting). The spool adds "seq".
+// Alarm:     event ("start" or "end"), rule (its name), rule_text, weighting,
+//            start, start_epoch; at the end also end, end_epoch, duration,
+//            readings, peak, leq and ended ("released", "gap", "still on",
+//            "recording stopped").
+#include "noise/alarm_rule.h"
+#include "noise/noise_statistics.h"
+
+#include <QJsonObject>
+#include <QString>
+
+namespace publishing {
+
+QJsonObject IntervalJson(const noisestats::PeriodResult& p);
+
+// The spool's key of an interval result: one per meter, length and start.
+QString IntervalKey(const QString& meter, const noisestats::PeriodResult& p);
+
+QJsonObject AlarmStartJson(const QString& rule, const noisestats::AlarmSettings& settings, qint64 startEpoch,
+                           qint32 utcOffsetSeconds);
+QJsonObject AlarmEndJson(const QString& rule, const noisestats::AlarmSettings& settings,
+                         const noisestats::AlarmRow& row);
+
+// Keys of an alarm's start and end: one per meter, rule and start.
+QString AlarmKey(const QString& meter, const QString& rule, qint64 startEpoch, bool end);
+
+// "released", "gap", "still on", "recording stopped"
+QString AlarmEndName(noisestats::AlarmEnd end);
+
+}  // namespace publishing
