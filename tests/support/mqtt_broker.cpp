@@ -88,10 +88,14 @@ bool MqttBroker::Start(QString* error) {
     } else {
         conf << QStringLiteral("allow_anonymous true");
     }
+    // The TLS settings belong to the listener line above them.
     if (!options_.certFile.isEmpty()) {
-        conf << QStringLiteral("cafile %1").arg(options_.caFile) << QStringLiteral("certfile %1").arg(options_.certFile)
-             << QStringLiteral("keyfile %1").arg(options_.keyFile)
-             << QStringLiteral("require_certificate %1").arg(options_.requireCertificate ? "true" : "false");
+        if (plainPort_ == 0) plainPort_ = FreeLoopbackPort();
+        conf.insert(1, QStringLiteral("cafile %1").arg(options_.caFile));
+        conf.insert(2, QStringLiteral("certfile %1").arg(options_.certFile));
+        conf.insert(3, QStringLiteral("keyfile %1").arg(options_.keyFile));
+        conf.insert(4, QStringLiteral("require_certificate %1").arg(options_.requireCertificate ? "true" : "false"));
+        conf.insert(5, QStringLiteral("listener %1 127.0.0.1").arg(plainPort_));
     }
     QFile file(dir_.filePath(QStringLiteral("mosquitto.conf")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write((conf.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0)

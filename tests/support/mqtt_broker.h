@@ -33,6 +33,8 @@ public:
     void Kill();       // SIGKILL, as a crash or a power cut
     bool Running() const;
     int Port() const { return port_; }
+    // With TLS, a second listener without it, for the test's own subscriber.
+    int PlainPort() const { return plainPort_ ? plainPort_ : port_; }
     QString Folder() const { return dir_.path(); }
     QString Log() const;  // its log file so far, for failure messages
 
@@ -40,6 +42,7 @@ private:
     BrokerOptions options_;
     QTemporaryDir dir_;
     int port_ = 0;
+    int plainPort_ = 0;
     std::unique_ptr<QProcess> process_;
 };
 

@@ -26,6 +26,7 @@ MqttListener::MqttListener(int port, const QString& filter, const QString& clien
         listener->heard_.push_back({QString::fromUtf8(m->topic),
                                     QByteArray(static_cast<const char*>(m->payload), m->payloadlen), m->retain});
     });
+    mosquitto_publish_callback_set(client_, [](mosquitto*, void* self, int) { ++static_cast<MqttListener*>(self)->acks_; });
     if (mosquitto_connect(client_, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS) return;
     mosquitto_loop_start(client_);
     for (int i = 0; i < 500 && !subscribed_; ++i) QThread::msleep(10);
@@ -49,6 +50,15 @@ std::vector<HeardMessage> MqttListener::HeardOn(const QString& topic) const {
     for (const HeardMessage& m : heard_)
         if (m.topic == topic) on.push_back(m);
     return on;
+}
+
+bool MqttListener::Publish(const QString& topic, const QByteArray& payload, bool retain) {
+    const int before = acks_;
+    if (mosquitto_publish(client_, nullptr, topic.toUtf8().constData(), int(payload.size()), payload.constData(), 1, retain) !=
+        MOSQ_ERR_SUCCESS)
+        return false;
+    for (int i = 0; i < 500 && acks_ == before; ++i) QThread::msleep(10);
+    return acks_ != before;
 }
 
 void MqttListener::Forget() {

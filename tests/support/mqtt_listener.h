@@ -30,6 +30,8 @@ public:
     std::vector<HeardMessage> Heard() const;
     std::vector<HeardMessage> HeardOn(const QString& topic) const;
     void Forget();
+    // Publishes one message (QoS 1) and waits for its PUBACK (at most 5 s).
+    bool Publish(const QString& topic, const QByteArray& payload, bool retain = false);
 
 private:
     mosquitto* client_ = nullptr;
@@ -37,6 +39,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<HeardMessage> heard_;
     std::atomic<bool> subscribed_{false};
+    std::atomic<int> acks_{0};
 };
 
 }  // namespace testsupport
