@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/spool.h"
 
+#include "platform/clock.h"
+
 #include <QJsonDocument>
 #include <sqlite3.h>
 
@@ -168,8 +170,8 @@ bool Spool::AddToCounter(const char* name, qint64 by) {
     return s.Bind(1, QString::fromLatin1(name)).Bind(2, by).Run();
 }
 
-bool Spool::Prune(qint64 newestTime) {
-    const qint64 cutoff = newestTime - keepDays_ * kDaySeconds;
+bool Spool::Prune(qint64 now) {
+    const qint64 cutoff = now - keepDays_ * kDaySeconds;
     Statement lacking(db_, "SELECT count(DISTINCT q.result) FROM results r JOIN queue q ON q.result = r.id "
                            "WHERE r.time < ?1 AND q.aside IS NULL");
     if (lacking.Bind(1, cutoff).Step() != SQLITE_ROW) return Fail(QStringLiteral("counting old rows"));
@@ -189,13 +191,10 @@ qint64 Spool::Add(const QString& kind, const QString& meter, const QString& key,
         if (rc == SQLITE_ROW) return known.Int(0);
         if (rc != SQLITE_DONE) { Fail(QStringLiteral("looking up a result")); return -1; }
     }
-    qint64 newest = time;
-    {
-        Statement s(db_, "SELECT max(time) FROM results");
-        if (s.Step() != SQLITE_ROW) { Fail(QStringLiteral("reading the newest time")); return -1; }
-        newest = std::max(newest, s.Int(0));
-    }
-    if (time < newest - keepDays_ * kDaySeconds) return 0;
+    // Days back from the clock's now: a result stamped wrongly far ahead
+    // would otherwise push every other row out.
+    const qint64 now = platform::LocalNow().toSecsSinceEpoch();
+    if (time < now - keepDays_ * kDaySeconds) return 0;
     qint64 sequence = 1;
     {
         Statement s(db_, "SELECT last FROM sequences WHERE meter=?1 AND kind=?2");
@@ -224,7 +223,7 @@ qint64 Spool::Add(const QString& kind, const QString& meter, const QString& key,
         Statement s(db_, "INSERT INTO queue(destination, result) VALUES(?1, ?2)");
         if (!s.Bind(1, destination).Bind(2, id).Run()) { Fail(QStringLiteral("queueing a result")); return -1; }
     }
-    if (!Prune(newest)) return -1;
+    if (!Prune(now)) return -1;
     if (!tx.Commit()) { Fail(QStringLiteral("committing a result")); return -1; }
     return id;
 }

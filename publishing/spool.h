@@ -10,9 +10,9 @@
 // PUBACK, the database's 204), or when it sets one aside (a row it will
 // never take, say a line the database refuses).
 //
-// The spool holds at most `keepDays` days, counted back from the newest
-// result's time: older rows are dropped, and those some destination still
-// lacked are counted (Dropped). A result's key stays known as long as its
+// The spool holds at most `keepDays` days, counted back from the clock's
+// now (platform/clock.h) at each commit: older rows are dropped, and those
+// some destination still lacked are counted (Dropped). A result's key stays known as long as its
 // row is kept, so a result derived again after a restart adds nothing.
 //
 // Used from one thread (the station's event loop).
@@ -74,7 +74,7 @@ private:
     Spool() = default;
     bool Exec(const char* sql);
     bool Fail(const QString& what);
-    bool Prune(qint64 newestTime);
+    bool Prune(qint64 now);
     qint64 Counter(const char* name) const;
     bool AddToCounter(const char* name, qint64 by);
 

@@ -11,6 +11,7 @@
 #include "tests/support/test_certificates.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,7 +28,8 @@ using testsupport::HeardMessage;
 using testsupport::MqttBroker;
 using testsupport::MqttListener;
 
-constexpr qint64 kT0 = 1796000000;
+// The spool keeps the days before the clock's now: results of the last hours.
+const qint64 kT0 = QDateTime::currentSecsSinceEpoch() / 60 * 60 - 86400;
 
 // Runs the event loop (the destination lives on it) until done or the time is up.
 bool RunUntil(const std::function<bool()>& done, int timeoutMs = 15000) {

@@ -2,6 +2,7 @@
 // The spool: commit order, sequences, keys, deliveries per destination,
 // rows set aside, the days' bound, and kill -9 in the middle of commits.
 #include "publishing/spool.h"
+#include "tests/publishing/test_clock.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -40,6 +41,7 @@ protected:
     }
     QString Path() const { return dir_.filePath(QStringLiteral("spool.sqlite")); }
     QTemporaryDir dir_;
+    TestClock clock_{kT0};
 };
 
 TEST_F(SpoolTest, RowsComeOldestFirstWithGaplessSequencesPerMeterAndKind) {
@@ -136,13 +138,16 @@ TEST_F(SpoolTest, AFullSpoolDropsTheOldestRowsAndCountsThoseNotYetDelivered) {
     ASSERT_TRUE(spool);
     // One row every half day for two days; the first two delivered everywhere.
     std::vector<qint64> ids;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
+        clock_.Set(kT0 + i * kDay / 2);
         ids.push_back(spool->Add("interval", "garden", QString::number(i), kT0 + i * kDay / 2, Body(i)));
+    }
     ASSERT_TRUE(spool->Delivered("mqtt", {ids[0], ids[1]}));
     ASSERT_TRUE(spool->Delivered("influxdb", {ids[0], ids[1], ids[2]}));
     EXPECT_EQ(spool->Dropped(), 0);
     // Two days after row 3: rows 0..2 are older than the bound. Row 2 was still
     // owed to mqtt, so it counts; rows 0 and 1 had been delivered everywhere.
+    clock_.Set(kT0 + 3 * kDay / 2 + 2 * kDay);
     const qint64 late = spool->Add("interval", "garden", "late", kT0 + 3 * kDay / 2 + 2 * kDay, Body(9));
     ASSERT_GT(late, 0);
     EXPECT_EQ(spool->Dropped(), 1);
@@ -160,10 +165,17 @@ TEST_F(SpoolTest, TheBoundKeepsRowsWithinTheDays) {
     auto spool = OpenSpool(kBoth, 1);
     ASSERT_TRUE(spool);
     // Hourly rows over 30 hours: the last 25 (a day back from the newest, inclusive) stay.
-    for (int h = 0; h < 30; ++h) ASSERT_GT(spool->Add("interval", "m", QString::number(h), kT0 + h * 3600, Body(h)), 0);
+    for (int h = 0; h < 30; ++h) {
+        clock_.Set(kT0 + h * 3600);
+        ASSERT_GT(spool->Add("interval", "m", QString::number(h), kT0 + h * 3600, Body(h)), 0);
+    }
     const auto rows = spool->Pending("mqtt", 100);
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_EQ(rows.front().time, kT0 + 5 * 3600);
+    EXPECT_EQ(spool->Dropped(), 5);
+    // A result stamped far ahead (a wrong clock) pushes nothing out.
+    ASSERT_GT(spool->Add("interval", "m", "ahead", kT0 + 400 * kDay, Body(1)), 0);
+    EXPECT_EQ(spool->Backlog("mqtt"), 26);
     EXPECT_EQ(spool->Dropped(), 5);
 }
 
