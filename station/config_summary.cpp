@@ -84,7 +84,7 @@ QString AlarmText(const AlarmSettings& a) {
 
 QString PublishingText(const StationConfig& c) {
     if (!c.mqtt && !c.influxdb) return QStringLiteral("Publishing: none\n");
-    QString text = QStringLiteral("Publishing (settings checked; this version does not send yet):\n");
+    QString text = QStringLiteral("Publishing:\n");
     if (c.mqtt) {
         const MqttSettings& m = *c.mqtt;
         text += QStringLiteral("  MQTT to %1:%2%3").arg(m.host).arg(m.port).arg(m.Tls() ? QStringLiteral(" with TLS") : QString());

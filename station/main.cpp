@@ -8,6 +8,7 @@
 #include "station/station_recorder.h"
 
 #include <QCoreApplication>
+#include "station/station_publishing.h"
 
 #include <csignal>
 #include <cstdio>
@@ -33,6 +34,13 @@ int CheckConfig(const QString& path) {
     const QString summary =
         station::ConfigSummary(*read.config, station::LookAtHost(station::HostPathsFromEnvironment()));
     std::fputs(summary.toUtf8().constData(), stdout);
+    // Each destination tried once, so a wrong address or password shows now.
+    int argc = 1;
+    char name[] = "quorvane-station";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    for (const QString& line : station::ProbeDestinations(*read.config, 5000))
+        std::fprintf(stdout, "Tried %s\n", qPrintable(line));
     return 0;
 }
 

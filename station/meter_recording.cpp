@@ -3,6 +3,7 @@
 
 #include "noise/alarm_watch.h"
 #include "noise/interval_csv.h"
+#include "reading/reading_word.h"
 #include "reading/readings_session.h"
 #include "recording/recorder.h"
 #include "statistics/noise_stream.h"
@@ -61,6 +62,7 @@ MeterRecording::MeterRecording(const MeterPlace& place, const StationConfig& con
     connect(recorder_.get(), &recording::Recorder::ReadingTaken, this, [this](const QDateTime& when, float level) {
         last_ = std::make_pair(when, level);
         WriteNewIntervals();
+        PublishLive(level);
     });
     connect(recorder_.get(), &recording::Recorder::LinkChanged, this, [this](bool connected) {
         if (connected)
@@ -204,13 +206,19 @@ void MeterRecording::FinishDay() {
     // The interval under way and a running alarm: the day's data ends here.
     for (std::size_t k = 0; k < streams_.size() && k < intervalFiles_.size(); ++k) {
         WriteNewIntervals();
-        if (auto open = streams_[k]->Statistics().OpenInterval(); open && intervalFiles_[k])
-            noisestats::WriteIntervalCsvRows(*intervalFiles_[k], {*open});
+        const auto open = streams_[k]->Statistics().OpenInterval();
+        if (open && intervalFiles_[k]) noisestats::WriteIntervalCsvRows(*intervalFiles_[k], {*open});
+        // The day's last interval ends with the day; one cut short by a stop is
+        // not published, so the whole interval goes after a restart.
+        if (open && sink_ && !finished_) sink_->IntervalClosed(place_.name, *open);
     }
     std::vector<noisestats::NamedAlarmRow> stillOn;
     for (const Alarm& a : alarms_) {
         const auto all = a.watch->RowsWithRunning();
-        for (std::size_t i = a.watch->Rows().size(); i < all.size(); ++i) stillOn.push_back({a.name, all[i]});
+        for (std::size_t i = a.watch->Rows().size(); i < all.size(); ++i) {
+            stillOn.push_back({a.name, all[i]});
+            if (sink_) sink_->AlarmEnded(place_.name, a.name, a.watch->Settings(), all[i]);
+        }
     }
     AppendAlarmRows(stillOn);
     for (auto& f : intervalFiles_)
@@ -240,6 +248,9 @@ void MeterRecording::AlarmReadings(const std::vector<noisestats::Reading>& readi
         for (const noisestats::Reading& r : readings) {
             const noisestats::AlarmStep step = a.watch->Add(r);
             if (live && step.ended) ended.push_back({a.name, *step.ended});
+            if (live && step.ended && sink_) sink_->AlarmEnded(place_.name, a.name, a.watch->Settings(), *step.ended);
+            if (live && step.started && sink_)
+                sink_->AlarmStarted(place_.name, a.name, a.watch->Settings(), *step.started, r.utcOffsetSeconds);
             if (live && step.started)
                 log_.Notice(QStringLiteral("meter %1: alarm %2 on: %3")
                                 .arg(place_.name, a.name,
@@ -250,7 +261,31 @@ void MeterRecording::AlarmReadings(const std::vector<noisestats::Reading>& readi
     if (!ended.empty()) AppendAlarmRows(ended);
 }
 
+void MeterRecording::PublishClosedIntervals() {
+    if (!sink_) return;
+    published_.resize(streams_.size(), 0);
+    for (std::size_t k = 0; k < streams_.size(); ++k) {
+        const auto& closed = streams_[k]->Statistics().ClosedIntervals();
+        for (std::size_t i = published_[k]; i < closed.size(); ++i) sink_->IntervalClosed(place_.name, closed[i]);
+        published_[k] = closed.size();
+    }
+}
+
+void MeterRecording::PublishLive(float level) {
+    if (!sink_ || !last_ || session_->ReadingCount == 0) return;
+    const auto stored = session_->ReadingAt(int(session_->ReadingCount));
+    QJsonObject value{{QStringLiteral("level"), double(level)},
+                      {QStringLiteral("weighting"), stored.cWeighted ? QStringLiteral("C") : QStringLiteral("A")},
+                      {QStringLiteral("time"), last_->first.toSecsSinceEpoch()}};
+    if (stored.word)
+        value.insert(QStringLiteral("time_weighting"),
+                     reading::IsSlow(*stored.word) ? QStringLiteral("SLOW") : QStringLiteral("FAST"));
+    sink_->LiveLevel(place_.name, value);
+}
+
 void MeterRecording::WriteNewIntervals() {
+    // Committed for publishing first, whatever the CSV files do.
+    PublishClosedIntervals();
     for (std::size_t k = 0; k < streams_.size() && k < intervalFiles_.size(); ++k) {
         const auto& closed = streams_[k]->Statistics().ClosedIntervals();
         if (closed.size() <= intervalsWritten_[k] || !intervalFiles_[k]) continue;
@@ -341,6 +376,14 @@ void MeterRecording::RewriteResults() {
     };
     intervalFiles_.clear();
     intervalsWritten_.clear();
+    // Everything the statistics hold goes to publishing again: what was
+    // committed before a restart is known by its key and adds nothing, what
+    // a kill kept from being committed is committed now.
+    published_.assign(streams_.size(), 0);
+    PublishClosedIntervals();
+    for (const Alarm& a : alarms_)
+        for (const noisestats::AlarmRow& r : a.watch->Rows())
+            if (sink_) sink_->AlarmEnded(place_.name, a.name, a.watch->Settings(), r);
     for (std::size_t k = 0; k < streams_.size(); ++k) {
         const auto& closed = streams_[k]->Statistics().ClosedIntervals();
         const QString path = day_.IntervalFile(config_.station.intervalMinutes[k]);

@@ -29,6 +29,7 @@
 #include "device/meter_lock.h"
 #include "noise/alarm_csv.h"
 #include "station/day_files.h"
+#include "station/result_sink.h"
 #include "station/station_config.h"
 #include "station/station_log.h"
 
@@ -95,6 +96,9 @@ public:
     // At most this many readings wait in memory (a day's); later ones are
     // lost (a gap) until the file takes words again.
     static constexpr std::size_t BacklogLimit = 86400;
+    // Where closed intervals, alarms and live levels are handed as they
+    // become known (publishing); set before the first tick. Not owned.
+    void SetResultSink(ResultSink* sink) { sink_ = sink; }
 
 signals:
     // A tick sampled the clock (the station feeds the watchdog from it).
@@ -109,6 +113,8 @@ private:
     int OpenLink();
     void AlarmReadings(const std::vector<noisestats::Reading>& readings, bool live);
     void WriteNewIntervals();
+    void PublishClosedIntervals();
+    void PublishLive(float level);
     void RewriteResults();
     void OpenResultFiles();
     void AppendAlarmRows(const std::vector<noisestats::NamedAlarmRow>& rows);
@@ -158,6 +164,8 @@ private:
     std::optional<QDateTime> openFailedAt_;
     std::optional<std::pair<QDateTime, float>> last_;
     bool finished_ = false;
+    ResultSink* sink_ = nullptr;
+    std::vector<std::size_t> published_;  // closed intervals handed to the sink, per stream
 };
 
 }  // namespace station

@@ -52,6 +52,8 @@ void StationRecorder::Stop() {
 }
 
 void StationRecorder::StartMeters() {
+    publishing_ = std::make_unique<StationPublishing>(config_, log_);
+    publishing_->Start();
     if (config_.RecordsEveryMeter()) {
         log_.Info(QStringLiteral("recording every meter found, named by its USB port"));
         LookForMeters();
@@ -64,6 +66,9 @@ void StationRecorder::FinishMeters() {
     for (auto& m : meters_) m->Finish();
     meters_.clear();
     tickedSinceBeat_.clear();
+    // After the meters: their last results are in the spool first.
+    if (publishing_) publishing_->Stop();
+    publishing_.reset();
 }
 
 void StationRecorder::LookForMeters() {
@@ -86,6 +91,7 @@ void StationRecorder::AddMeter(const MeterPlace& place) {
     log_.Info(QStringLiteral("meter %1 at USB port %2").arg(place.name, place.port));
     auto meter = std::make_unique<MeterRecording>(place, config_, host_, log_, zone_);
     if (driven_) meter->Recorder().Timer().stop();
+    if (publishing_ && publishing_->Active()) meter->SetResultSink(publishing_.get());
     const MeterRecording* key = meter.get();
     connect(meter.get(), &MeterRecording::Ticked, this, [this, key] { MeterTicked(key); });
     meters_.push_back(std::move(meter));
@@ -132,12 +138,13 @@ QString StationRecorder::StatusText() const {
     }
     std::size_t backlog = 0;
     for (const auto& m : meters_) backlog += m->Backlog();
-    return QStringLiteral("station \"%1\": %2 meter%3 (%4); backlog %5 readings")
+    return QStringLiteral("station \"%1\": %2 meter%3 (%4); backlog %5 readings%6")
         .arg(config_.station.name)
         .arg(meters_.size())
         .arg(meters_.size() == 1 ? QString() : QStringLiteral("s"))
         .arg(parts.join(QStringLiteral("; ")))
-        .arg(backlog);
+        .arg(backlog)
+        .arg(publishing_ ? publishing_->StatusText() : QString());
 }
 
 }  // namespace station

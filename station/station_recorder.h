@@ -19,6 +19,7 @@
 #include "station/log_seams.h"
 #include "station/meter_recording.h"
 #include "station/recording_hook.h"
+#include "station/station_publishing.h"
 #include "station/station_log.h"
 
 #include <QObject>
@@ -50,6 +51,7 @@ public:
     void TickAll();
     const std::vector<std::unique_ptr<MeterRecording>>& Meters() const { return meters_; }
     QString StatusText() const;
+    const StationPublishing* Publishing() const { return publishing_.get(); }
 
 private:
     void StartMeters();
@@ -71,6 +73,7 @@ private:
     int secondsSinceSearch_ = 0;
     std::vector<std::unique_ptr<MeterRecording>> meters_;
     std::set<const MeterRecording*> tickedSinceBeat_;
+    std::unique_ptr<StationPublishing> publishing_;  // made with the meters, gone after them
     QTimer search_;  // every second: meters plugged in, and the watchdog while there are none
 };
 

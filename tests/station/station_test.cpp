@@ -260,7 +260,7 @@ TEST(ConfigSummary, NamedMetersAlarmsAndPublishing) {
               "  \"loud\": the LAeq over 15 min at or above 65.0 dB for 5 min, ends after 5 min below 62.0 dB, on every "
               "meter; runs /bin/true at its start and end\n"
               "  \"night\": the C-weighted level at or above 45.5 dB for 90 s, ends after 90 s below 45.5 dB, on yard\n"
-              "Publishing (settings checked; this version does not send yet):\n"
+              "Publishing:\n"
               "  MQTT to broker:1883, as user \"u\", client id \"quorvane-garden\", topics quorvane/garden/METER/..., "
               "with Home Assistant discovery\n"
               "  InfluxDB 1.x at http://db:8086, database \"noise\"\n"

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "station/station_publishing.h"
+
+#include "publishing/influx_destination.h"
+#include "publishing/result_json.h"
+#include "publishing/spool.h"
+
+#include <QDir>
+
+namespace station {
+namespace {
+
+publishing::InfluxSettings InfluxFrom(const StationConfig& config) {
+    const InfluxSettings& i = *config.influxdb;
+    publishing::InfluxSettings s;
+    s.url = i.url;
+    s.v2 = i.api == InfluxApi::V2;
+    s.database = i.database;
+    s.username = i.username;
+    s.password = i.password;
+    s.org = i.org;
+    s.bucket = i.bucket;
+    s.token = i.token;
+    s.station = config.station.name;
+    return s;
+}
+
+}  // namespace
+
+StationPublishing::StationPublishing(const StationConfig& config, StationLog& log, QObject* parent)
+    : QObject(parent), config_(config), log_(log) {}
+
+StationPublishing::~StationPublishing() { Stop(); }
+
+QString StationPublishing::SpoolPath(const StationConfig& config) {
+    return QDir(config.station.data).filePath(QStringLiteral("publishing-spool.sqlite"));
+}
+
+QStringList StationPublishing::DestinationNames(const StationConfig& config) {
+    QStringList names;
+    if (config.mqtt) names << QStringLiteral("mqtt");
+    if (config.influxdb) names << QStringLiteral("influxdb");
+    return names;
+}
+
+bool StationPublishing::Start() {
+    const QStringList names = DestinationNames(config_);
+    if (names.isEmpty()) return true;
+    QDir().mkpath(config_.station.data);
+    QString error;
+    spool_ = publishing::Spool::Open(SpoolPath(config_), names, config_.station.spoolDays, &error);
+    if (!spool_) {
+        log_.Error(QStringLiteral("publishing: the spool can't be opened (%1): results are not published").arg(error));
+        return false;
+    }
+    droppedTold_ = spool_->Dropped();
+    MakeDestinations();
+    toldProblems_.assign(destinations_.size(), QString());
+    for (auto& d : destinations_) {
+        publishing::Destination* raw = d.get();
+        connect(raw, &publishing::Destination::StateChanged, this, [this, raw] { StateChanged(raw); });
+        d->Start();
+    }
+    for (auto& d : destinations_)
+        log_.Info(QStringLiteral("publishing to %1: %2 results waiting").arg(d->Name()).arg(spool_->Backlog(d->Name())));
+    return true;
+}
+
+void StationPublishing::MakeDestinations() {
+    if (config_.influxdb)
+        destinations_.push_back(std::make_unique<publishing::InfluxDestination>(InfluxFrom(config_), *spool_));
+    // [mqtt]: the MQTT destination is made here too.
+}
+
+void StationPublishing::Stop() {
+    for (auto& d : destinations_) d->Stop();
+    destinations_.clear();
+    spool_.reset();
+}
+
+void StationPublishing::StateChanged(publishing::Destination* d) {
+    for (std::size_t i = 0; i < destinations_.size(); ++i) {
+        if (destinations_[i].get() != d) continue;
+        const QString problem = d->State().problem;
+        if (problem == toldProblems_[i]) return;
+        if (problem.isEmpty())
+            log_.Notice(QStringLiteral("publishing to %1: delivering again").arg(d->Name()));
+        else
+            log_.Warning(QStringLiteral("publishing to %1: %2").arg(d->Name(), problem));
+        toldProblems_[i] = problem;
+    }
+}
+
+void StationPublishing::Commit(const QString& kind, const QString& meter, const QString& key, qint64 time,
+                               const QJsonObject& body) {
+    if (!spool_) return;
+    const qint64 id = spool_->Add(kind, meter, key, time, body);
+    if (id < 0) {
+        if (!failTold_)
+            log_.Error(QStringLiteral("publishing: a result can't be committed to the spool (%1): it is not published")
+                           .arg(spool_->LastError()));
+        failTold_ = true;
+        return;
+    }
+    failTold_ = false;
+    if (spool_->Dropped() != droppedTold_) {
+        log_.Warning(QStringLiteral("publishing: the spool holds %1 days: %2 results older than that were dropped "
+                                    "before every destination had them (%3 in all)")
+                         .arg(config_.station.spoolDays)
+                         .arg(spool_->Dropped() - droppedTold_)
+                         .arg(spool_->Dropped()));
+        droppedTold_ = spool_->Dropped();
+    }
+    for (auto& d : destinations_) d->Wake();
+}
+
+void StationPublishing::IntervalClosed(const QString& meter, const noisestats::PeriodResult& p) {
+    Commit(QStringLiteral("interval"), meter, publishing::IntervalKey(meter, p), p.startEpoch + p.lengthSeconds,
+           publishing::IntervalJson(p));
+}
+
+void StationPublishing::AlarmStarted(const QString& meter, const QString& rule, const noisestats::AlarmSettings& settings,
+                                     qint64 startEpoch, qint32 utcOffsetSeconds) {
+    Commit(QStringLiteral("alarm"), meter, publishing::AlarmKey(meter, rule, startEpoch, false), startEpoch,
+           publishing::AlarmStartJson(rule, settings, startEpoch, utcOffsetSeconds));
+}
+
+void StationPublishing::AlarmEnded(const QString& meter, const QString& rule, const noisestats::AlarmSettings& settings,
+                                   const noisestats::AlarmRow& row) {
+    // The start first: after a restart the start may not have been committed.
+    AlarmStarted(meter, rule, settings, row.startEpoch, row.utcOffsetSeconds);
+    Commit(QStringLiteral("alarm"), meter, publishing::AlarmKey(meter, rule, row.startEpoch, true), row.endEpoch,
+           publishing::AlarmEndJson(rule, settings, row));
+}
+
+void StationPublishing::LiveLevel(const QString& meter, const QJsonObject& value) {
+    for (auto& d : destinations_) d->Live(meter, value);
+}
+
+QString StationPublishing::StatusText() const {
+    if (!spool_) return {};
+    QStringList parts;
+    for (const auto& d : destinations_) {
+        const publishing::DestinationState s = d->State();
+        parts << QStringLiteral("%1 backlog %2, last success %3")
+                     .arg(d->Name())
+                     .arg(s.backlog)
+                     .arg(s.lastSuccess.isValid() ? s.lastSuccess.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                  : QStringLiteral("never"));
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral("; publishing: ") + parts.join(QStringLiteral(", "));
+}
+
+QStringList ProbeDestinations(const StationConfig& config, int timeoutMs) {
+    QStringList lines;
+    if (config.influxdb)
+        lines << QStringLiteral("influxdb %1: %2").arg(config.influxdb->url,
+                                                      publishing::ProbeInflux(InfluxFrom(config), timeoutMs));
+    // [mqtt]: publishing::ProbeMqtt is asked here.
+    return lines;
+}
+
+}  // namespace station
