@@ -45,8 +45,9 @@ MeterRecording::MeterRecording(const MeterPlace& place, const StationConfig& con
     }
     for (const AlarmSettings& a : config_.alarms) {
         if (!a.meters.isEmpty() && !a.meters.contains(place_.name)) continue;
-        Alarm alarm{a.name, std::make_unique<noisestats::AlarmWatch>()};
+        Alarm alarm{a.name, std::make_unique<noisestats::AlarmWatch>(), nullptr};
         alarm.watch->Configure(true, EngineAlarm(a));
+        if (!a.exec.isEmpty()) alarm.program = std::make_unique<AlarmProgram>(a.exec, log_);
         alarms_.push_back(std::move(alarm));
     }
     if (!streams_.empty())
@@ -226,6 +227,17 @@ void MeterRecording::Finish() {
     finished_ = true;
     recorder_->Timer().stop();
     FinishDay();
+    // An alarm still on ends with the recording: its program hears of it
+    // (the alarms file already lists it as still on at the day's end).
+    for (Alarm& a : alarms_) {
+        if (!a.program || !a.watch->Active()) continue;
+        if (const auto row = a.watch->Stop()) {
+            AlarmEventFacts facts;
+            facts.start = false;
+            facts.row = *row;
+            RunAlarmProgram(a, facts);
+        }
+    }
     recorder_->StopRecording();
     if (!backlog_.empty() && !WriteBacklog()) DropBacklog(QStringLiteral("the recording stopped"));
     if (session_->RecordingFile) session_->RecordingFile->Close();
@@ -239,15 +251,39 @@ void MeterRecording::AlarmReadings(const std::vector<noisestats::Reading>& readi
     for (Alarm& a : alarms_) {
         for (const noisestats::Reading& r : readings) {
             const noisestats::AlarmStep step = a.watch->Add(r);
-            if (live && step.ended) ended.push_back({a.name, *step.ended});
-            if (live && step.started)
+            if (!live) continue;  // a day's file read again after a restart: told the first time
+            if (step.ended) {
+                ended.push_back({a.name, *step.ended});
+                AlarmEventFacts facts;
+                facts.start = false;
+                facts.row = *step.ended;
+                RunAlarmProgram(a, facts);
+            }
+            if (step.started) {
                 log_.Notice(QStringLiteral("meter %1: alarm %2 on: %3")
                                 .arg(place_.name, a.name,
                                      noisestats::AlarmStripText(a.watch->Settings(), *step.started,
                                                                 r.utcOffsetSeconds)));
+                AlarmEventFacts facts;
+                facts.startEpoch = *step.started;
+                facts.utcOffsetSeconds = r.utcOffsetSeconds;
+                facts.confirmedEpoch = r.epochSeconds;
+                facts.levelTenths = r.tenths;
+                RunAlarmProgram(a, facts);
+            }
         }
     }
     if (!ended.empty()) AppendAlarmRows(ended);
+}
+
+void MeterRecording::RunAlarmProgram(const Alarm& alarm, AlarmEventFacts facts) {
+    if (!alarm.program) return;
+    facts.station = config_.station.name;
+    facts.meter = place_.name;
+    facts.port = place_.port;
+    facts.alarm = alarm.name;
+    facts.rule = alarm.watch->Settings();
+    alarm.program->Run(facts);
 }
 
 void MeterRecording::WriteNewIntervals() {

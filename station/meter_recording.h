@@ -28,6 +28,7 @@
 #include "device/meter_link.h"
 #include "device/meter_lock.h"
 #include "noise/alarm_csv.h"
+#include "station/alarm_program.h"
 #include "station/day_files.h"
 #include "station/station_config.h"
 #include "station/station_log.h"
@@ -102,12 +103,14 @@ signals:
 
 private:
     struct Results;
+    struct Alarm;
     void OnClock(const QDateTime& now);
     bool ClockStepped(const QDateTime& now);
     void OpenDay(const QDateTime& now);
     void FinishDay();
     int OpenLink();
     void AlarmReadings(const std::vector<noisestats::Reading>& readings, bool live);
+    void RunAlarmProgram(const Alarm& alarm, AlarmEventFacts facts);
     void WriteNewIntervals();
     void RewriteResults();
     void OpenResultFiles();
@@ -130,6 +133,7 @@ private:
     struct Alarm {
         QString name;
         std::unique_ptr<noisestats::AlarmWatch> watch;
+        std::unique_ptr<AlarmProgram> program;  // [alarm.NAME] exec; none without
     };
     std::vector<Alarm> alarms_;
     std::unique_ptr<recording::Recorder> recorder_;
