@@ -2,13 +2,16 @@
 #include "station/meter_recording.h"
 
 #include "noise/alarm_watch.h"
+#include "noise/day_csv.h"
 #include "noise/interval_csv.h"
 #include "reading/readings_session.h"
+#include "reading/record_file.h"
 #include "recording/recorder.h"
 #include "statistics/noise_stream.h"
 #include "statistics/session_feed.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -37,7 +40,8 @@ noisestats::IntervalLength LengthOf(int minutes) { return noisestats::IntervalLe
 MeterRecording::MeterRecording(const MeterPlace& place, const StationConfig& config, const HostFolders& host,
                                StationLog& log, QTimeZone zone, QObject* parent)
     : QObject(parent), place_(place), config_(config), host_(host), log_(log), zone_(std::move(zone)),
-      link_(place.port.toStdString(), host.sysfsRoot), session_(std::make_unique<reading::ReadingsSession>()) {
+      link_(place.port.toStdString(), host.sysfsRoot), session_(std::make_unique<reading::ReadingsSession>()),
+      days_({}, zone_) {
     for (int minutes : config_.station.intervalMinutes) {
         auto stream = std::make_unique<noisestats::NoiseStream>(*session_, zone_);
         stream->SetLength(LengthOf(minutes));
@@ -50,8 +54,13 @@ MeterRecording::MeterRecording(const MeterPlace& place, const StationConfig& con
         if (!a.exec.isEmpty()) alarm.program = std::make_unique<AlarmProgram>(a.exec, log_);
         alarms_.push_back(std::move(alarm));
     }
-    if (!streams_.empty())
+    if (!streams_.empty()) {
         connect(&streams_.front()->Feed(), &noisestats::SessionFeed::ReadingsFed, this, &MeterRecording::AlarmReadings);
+        connect(&streams_.front()->Feed(), &noisestats::SessionFeed::ReadingsFed, this,
+                [this](const std::vector<noisestats::Reading>& readings, bool) {
+                    for (const noisestats::Reading& r : readings) days_.Add(r);
+                });
+    }
     QDir().mkpath(config_.station.data);
     day_ = DayFiles{config_.station.data, config_.station.name, place_.name, {}};
 
@@ -120,6 +129,7 @@ void MeterRecording::OnClock(const QDateTime& now) {
     emit Ticked();
     if (finished_) return;
     if (ClockStepped(now)) return;
+    WriteEndedDays(now);
     if (!backlog_.empty()) WriteBacklog();
     if (resultsDirty_ && backlog_.empty() && dayOpen_ && ++ticksSinceRewrite_ >= 60) {
         ticksSinceRewrite_ = 0;
@@ -175,6 +185,7 @@ void MeterRecording::OpenDay(const QDateTime& now) {
     day_.day = now.date();
     resultProblem_.clear();
     for (Alarm& a : alarms_) a.watch->Configure(true, a.watch->Settings());
+    if (!daysFrom_) ReadDayBefore(day_.day);
     const QString existing = day_.ExistingRecordFile();
     bool opened = false;
     if (!existing.isEmpty()) {
@@ -364,6 +375,51 @@ void MeterRecording::DropBacklog(const QString& why) {
                    .arg(backlog_.size())
                    .arg(session_->RecordingFileName, why));
     backlog_.clear();
+}
+
+void MeterRecording::ReadDayBefore(QDate today) {
+    // The night of the day before runs into today: its evening and the
+    // start of its night are in that day's record file.
+    daysFrom_ = today.addDays(-1);
+    const QString path = DayFiles{day_.folder, day_.station, day_.meter, *daysFrom_}.ExistingRecordFile();
+    if (path.isEmpty()) return;
+    reading::ReadingsSession session;
+    noisestats::SessionFeed feed(session, noisestats::IntervalLength::Minutes60, zone_);
+    session.AppendFileWords(records::ReadRecordWords(path), records::StartDateFromName(path).date);
+    for (const noisestats::Reading& r : feed.AllReadings()) days_.Add(r);
+}
+
+void MeterRecording::WriteEndedDays(const QDateTime& now) {
+    for (noisestats::DayFigures& figures : days_.TakeEnded(now.toSecsSinceEpoch() + now.offsetFromUtc())) {
+        if (!daysFrom_ || figures.date < *daysFrom_) continue;  // the small hours of the day before's record file
+        lastDayFigures_ = figures;
+        emit DayFiguresEnded(figures);
+        unwrittenDays_.push_back(std::move(figures));
+    }
+    // A file that could not be written is tried again a minute later.
+    if (unwrittenDays_.empty() || (dayFiguresFailedAt_ && qAbs(dayFiguresFailedAt_->secsTo(now)) < 60)) return;
+    dayFiguresFailedAt_.reset();
+    while (!unwrittenDays_.empty()) {
+        const noisestats::DayFigures& figures = unwrittenDays_.front();
+        const QString path = DayFiles{day_.folder, day_.station, day_.meter, figures.date}.DayFiguresFile();
+        // Written once, whole: a restart that can't read every record file
+        // of the date again never replaces what was written from all of them.
+        if (!QFileInfo::exists(path)) {
+            QSaveFile file(path);
+            if (!(file.open(QIODevice::WriteOnly) && noisestats::WriteDayCsv(file, {figures}) && file.commit())) {
+                if (!dayFiguresTold_)
+                    log_.Error(QStringLiteral("meter %1: %2 can't be written (%3): tried again every minute")
+                                   .arg(place_.name, path, file.errorString()));
+                dayFiguresTold_ = true;
+                dayFiguresFailedAt_ = now;
+                return;
+            }
+            log_.Info(QStringLiteral("meter %1: the day figures of %2 are in %3")
+                          .arg(place_.name, figures.date.toString(Qt::ISODate), path));
+        }
+        dayFiguresTold_ = false;
+        unwrittenDays_.erase(unwrittenDays_.begin());
+    }
 }
 
 void MeterRecording::RewriteResults() {

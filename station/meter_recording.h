@@ -22,6 +22,12 @@
 //   under way and a running alarm are written when the day ends or the
 //   recording stops, so a day's files are what the desktop program's
 //   statistics give for its record file.
+// - The day figures (noise/day_figures.h) of a date are written once its
+//   night is over (at 07:00 of the next date by default), to the date's
+//   day-figures file, and given as a plain value (DayFiguresEnded,
+//   LastDayFigures). Started afresh, the recording first reads the day
+//   before's record file, so a night cut by a restart is whole; a date's
+//   file that is there already is left as it is.
 // - The meter's lock (device/meter_lock.h) is taken before the meter is
 //   opened and held while the recording runs; while another program holds
 //   it, the meter is left alone and the log says who has it, once.
@@ -29,6 +35,7 @@
 #include "device/meter_lock.h"
 #include "noise/alarm_csv.h"
 #include "station/alarm_program.h"
+#include "noise/day_figures.h"
 #include "station/day_files.h"
 #include "station/station_config.h"
 #include "station/station_log.h"
@@ -96,10 +103,14 @@ public:
     // At most this many readings wait in memory (a day's); later ones are
     // lost (a gap) until the file takes words again.
     static constexpr std::size_t BacklogLimit = 86400;
+    // The day figures of the latest date whose night is over, if any.
+    const std::optional<noisestats::DayFigures>& LastDayFigures() const { return lastDayFigures_; }
 
 signals:
     // A tick sampled the clock (the station feeds the watchdog from it).
     void Ticked();
+    // A date's periods have all ended: its figures, as written to its day-figures file.
+    void DayFiguresEnded(const noisestats::DayFigures& figures);
 
 private:
     struct Results;
@@ -119,6 +130,8 @@ private:
     bool WriteBacklog();
     void DropBacklog(const QString& why);
     void ResultWriteFailed(const QString& path, const QString& error);
+    void ReadDayBefore(QDate today);
+    void WriteEndedDays(const QDateTime& now);
 
     MeterPlace place_;
     StationConfig config_;
@@ -161,6 +174,12 @@ private:
     // (each try is told in the log).
     std::optional<QDateTime> openFailedAt_;
     std::optional<std::pair<QDateTime, float>> last_;
+    noisestats::DayStatistics days_;
+    std::optional<QDate> daysFrom_;  // the first date whose figures are written (the day before the start)
+    std::optional<noisestats::DayFigures> lastDayFigures_;
+    std::vector<noisestats::DayFigures> unwrittenDays_;  // ended, their files not yet written
+    std::optional<QDateTime> dayFiguresFailedAt_;
+    bool dayFiguresTold_ = false;
     bool finished_ = false;
 };
 

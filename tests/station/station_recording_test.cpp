@@ -6,6 +6,7 @@
 // meters at once, a restart on the same day (after a clean stop and after a
 // word cut by a kill), the meter lock and the watchdog fed from the ticks.
 #include "device/meter_lock.h"
+#include "noise/day_csv.h"
 #include "noise/interval_csv.h"
 #include "platform/clock.h"
 #include "platform/testing/service_recorder.h"
@@ -16,6 +17,7 @@
 #include "sim/metersim.h"
 #include "station/station_recorder.h"
 #include "statistics/noise_stream.h"
+#include "statistics/session_feed.h"
 
 #include <gtest/gtest.h>
 
@@ -520,4 +522,59 @@ TEST_F(AlarmProgramRuns, AProgramThatFailsIsToldAndTheRecordingGoesOn) {
     const QStringList records = Files(QStringLiteral("*.qzx"));
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records::ReadRecordWords(DataFile(records[0])).size(), 20u);
+}
+
+// The day figures of the readings of record files, as the desktop program
+// computes them: every file's readings, in order, into one DayStatistics.
+std::vector<DayFigures> DesktopDayFigures(const QStringList& recordFiles) {
+    DayStatistics days({}, Zone);
+    for (const QString& path : recordFiles) {
+        reading::ReadingsSession session;
+        NoiseStream stream(session, Zone);
+        session.AppendFileWords(records::ReadRecordWords(path), records::StartDateFromName(path).date);
+        for (const Reading& r : stream.Feed().AllReadings()) days.Add(r);
+    }
+    return days.Days();
+}
+
+// A date's figures need the next date's morning: they are written at 07:00
+// of the next date, from both days' readings, also when the station was
+// restarted in the night (it reads the day before's record file again).
+TEST_F(StationRecording, TheDayFiguresOfADateAreWrittenOnceItsNightIsOver) {
+    ASSERT_EQ(metersim_command("level list:600"), 0);
+    StartStation();
+    Seconds(3 * 3600);  // to 01:00 of the 11th
+    station->Stop();
+    station.reset();
+    StartStation();
+    Seconds(1);
+    ASSERT_EQ(station->Meters().size(), 1u);
+    const station::MeterRecording& meter = *station->Meters().front();
+    std::vector<DayFigures> told;
+    QObject::connect(&meter, &station::MeterRecording::DayFiguresEnded, [&](const DayFigures& f) { told.push_back(f); });
+    Seconds(6 * 3600 - 2);  // to 06:59:59
+    EXPECT_TRUE(Files(QStringLiteral("*-days.csv")).isEmpty());
+    EXPECT_TRUE(told.empty());
+    Seconds(3);
+    ASSERT_EQ(Files(QStringLiteral("*-days.csv")), QStringList{QStringLiteral("garden-1-1-2026-12-10-days.csv")});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].date, Start.date());
+    ASSERT_TRUE(meter.LastDayFigures());
+    EXPECT_EQ(meter.LastDayFigures()->date, Start.date());
+    // 22:00:01 to 23:00 in the evening, the whole night.
+    EXPECT_EQ(told[0].evening.coveredSeconds, 3599);
+    ASSERT_TRUE(told[0].evening.laeq);
+    EXPECT_EQ(told[0].night.coveredSeconds, 8 * 3600);
+    EXPECT_FALSE(told[0].lden);  // no day period
+
+    QStringList records;
+    for (const QString& f : Files(QStringLiteral("*.qzx"))) records << DataFile(f);
+    std::vector<DayFigures> desktop = DesktopDayFigures(records);
+    ASSERT_FALSE(desktop.empty());
+    EXPECT_EQ(desktop.front().date, Start.date());
+    QBuffer expected;
+    expected.open(QIODevice::WriteOnly);
+    WriteDayCsv(expected, {desktop.front()});
+    EXPECT_EQ(FileBytes(DataFile(QStringLiteral("garden-1-1-2026-12-10-days.csv"))), expected.data());
+    station->Stop();
 }
