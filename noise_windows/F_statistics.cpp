@@ -11,6 +11,7 @@
 #include "statistics/noise_stream.h"
 #include "statistics/session_feed.h"
 #include "noise_windows/alarms_panel.h"
+#include "noise_windows/days_panel.h"
 #include "noise_windows/report_panel.h"
 
 #include <QComboBox>
@@ -82,6 +83,8 @@ TFormNoiseStatistics::TFormNoiseStatistics(NoiseStream& stream, QWidget* owner)
     Tabs = new QTabWidget(this);
     layout->addWidget(Tabs);
     Tabs->addTab(BuildStatisticsPage(), QStringLiteral("Statistics"));
+    DaysPage = new DaysPanel(stream_, Tabs);
+    Tabs->addTab(DaysPage, QStringLiteral("Days"));
     Alarms = new AlarmsPanel(stream_, Tabs);
     Tabs->addTab(Alarms, QStringLiteral("Alarms"));
     ReportPage = new ReportPanel([this](const QString& note) { return stream_.Report(note); }, Tabs);

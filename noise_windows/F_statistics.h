@@ -9,7 +9,7 @@
 //
 // It is a view of the program's stream of readings (statistics/noise_stream.h):
 // closing it changes nothing of what the stream computes. Its pages sit in
-// a tab widget: the statistics, the alarms panel and the measurement
+// a tab widget: the statistics, the day figures, the alarms panel and the measurement
 // report's panel; other pages can be added beside them (AddPage).
 #include "noise/noise_statistics.h"
 
@@ -25,6 +25,7 @@ class QTimer;
 
 namespace noisestats {
 class AlarmsPanel;
+class DaysPanel;
 class IntervalTableModel;
 class NoiseStream;
 class ReportPanel;
@@ -63,6 +64,7 @@ public:
     QTableView* IntervalTable;
     QLabel* Summary;      // the whole data
     QLabel* Dose;         // OSHA and NIOSH
+    noisestats::DaysPanel* DaysPage;       // the "Days" page
     noisestats::AlarmsPanel* Alarms;       // the "Alarms" page
     noisestats::ReportPanel* ReportPage;   // the "Measurement report" page
 

@@ -16,11 +16,23 @@ std::filesystem::path FromEnvironment(const char* name, const char* fallback) {
 
 }  // namespace
 
-std::optional<device::MeterLockHolder> MeterHolder(const char* busDirname, const char* deviceFilename) {
+std::optional<device::MeterLockHolder> MeterClaim::Claim(const char* busDirname, const char* deviceFilename) {
     const auto port = device::UsbPortPathOf(busDirname, deviceFilename,
                                             FromEnvironment("QUORVANE_SYSFS_ROOT", device::DefaultSysfsRoot));
-    if (!port || !device::IsUsbPortPath(*port)) return std::nullopt;  // no port, no lock: as before
-    return device::MeterLockHolderOf(*port, FromEnvironment("QUORVANE_LOCK_DIR", device::DefaultMeterLockFolder));
+    if (!port || !device::IsUsbPortPath(*port)) {  // no port, no lock: as before
+        lock_.Release();
+        return std::nullopt;
+    }
+    if (lock_.Held() && lock_.Port() == *port) return std::nullopt;
+    lock_.Release();
+    device::MeterLockAttempt attempt = device::TryTakeMeterLock(
+        *port, DesktopProgramName, FromEnvironment("QUORVANE_LOCK_DIR", device::DefaultMeterLockFolder));
+    switch (attempt.outcome) {
+    case device::MeterLockOutcome::Taken: lock_ = std::move(attempt.lock); return std::nullopt;
+    case device::MeterLockOutcome::HeldByOther: return attempt.holder.value_or(device::MeterLockHolder{});
+    case device::MeterLockOutcome::Failed: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 QString MeterHeldText(const device::MeterLockHolder& holder) {

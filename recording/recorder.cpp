@@ -59,10 +59,13 @@ Recorder::~Recorder() { timer_->stop(); }
 
 int Recorder::OpenFirstMeterUnlessHeld() {
     std::optional<device::MeterLockHolder> holder;
-    const int opened = Appusb::OpenMeter([&holder](const char* bus, const char* device) {
-        holder = MeterHolder(bus, device);
+    const int opened = Appusb::OpenMeter([this, &holder](const char* bus, const char* device) {
+        holder = claim_.Claim(bus, device);
         return !holder;
     });
+    // Only a meter in use keeps its lock: unplugged, or not opened, it is
+    // free for the station at once.
+    if (opened != Appusb::Opened) claim_.Release();
     QString held = holder ? MeterHeldText(*holder) : QString();
     if (held != heldElsewhere_) {
         heldElsewhere_ = std::move(held);

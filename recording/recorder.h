@@ -22,6 +22,7 @@
 #include "device/meter_protocol.h"
 #include "reading/reading_word.h"
 #include "recording/link_watch.h"
+#include "recording/meter_holder.h"
 #include "recording/strip_texts.h"
 
 #include <QDateTime>
@@ -153,6 +154,7 @@ private:
     QString fileProblem_;
     // The meter is held by another program (the station): the strip says so.
     QString heldElsewhere_;
+    MeterClaim claim_;  // the lock of the meter this program has open
     QObject* boxOwner_ = nullptr;
     TickRunner runner_;
     struct Pause;

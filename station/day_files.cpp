@@ -34,4 +34,6 @@ QString DayFiles::IntervalFile(int minutes) const {
 
 QString DayFiles::AlarmFile() const { return QDir(folder).filePath(Prefix() + QStringLiteral("-alarms.csv")); }
 
+QString DayFiles::DayFiguresFile() const { return QDir(folder).filePath(Prefix() + QStringLiteral("-days.csv")); }
+
 }  // namespace station

@@ -5,6 +5,7 @@
 //   STATION-METER-YYYY-MM-DD-SSSSSSSS.qzx             the record file
 //   STATION-METER-YYYY-MM-DD-intervals-15min.csv      the interval results, one per length
 //   STATION-METER-YYYY-MM-DD-alarms.csv               the alarms
+//   STATION-METER-YYYY-MM-DD-days.csv                 the day figures (noise/day_csv.h), once the date's night is over
 //
 // SSSSSSSS is the record file's own eight-character stem
 // (records::MakeRecordFileName): the date and time of the day's first
@@ -29,6 +30,7 @@ struct DayFiles {
     QString ExistingRecordFile() const;
     QString IntervalFile(int minutes) const;
     QString AlarmFile() const;
+    QString DayFiguresFile() const;
 };
 
 }  // namespace station

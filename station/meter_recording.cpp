@@ -2,14 +2,17 @@
 #include "station/meter_recording.h"
 
 #include "noise/alarm_watch.h"
+#include "noise/day_csv.h"
 #include "noise/interval_csv.h"
 #include "reading/reading_word.h"
 #include "reading/readings_session.h"
+#include "reading/record_file.h"
 #include "recording/recorder.h"
 #include "statistics/noise_stream.h"
 #include "statistics/session_feed.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -38,7 +41,8 @@ noisestats::IntervalLength LengthOf(int minutes) { return noisestats::IntervalLe
 MeterRecording::MeterRecording(const MeterPlace& place, const StationConfig& config, const HostFolders& host,
                                StationLog& log, QTimeZone zone, QObject* parent)
     : QObject(parent), place_(place), config_(config), host_(host), log_(log), zone_(std::move(zone)),
-      link_(place.port.toStdString(), host.sysfsRoot), session_(std::make_unique<reading::ReadingsSession>()) {
+      link_(place.port.toStdString(), host.sysfsRoot), session_(std::make_unique<reading::ReadingsSession>()),
+      days_({}, zone_) {
     for (int minutes : config_.station.intervalMinutes) {
         auto stream = std::make_unique<noisestats::NoiseStream>(*session_, zone_);
         stream->SetLength(LengthOf(minutes));
@@ -46,12 +50,18 @@ MeterRecording::MeterRecording(const MeterPlace& place, const StationConfig& con
     }
     for (const AlarmSettings& a : config_.alarms) {
         if (!a.meters.isEmpty() && !a.meters.contains(place_.name)) continue;
-        Alarm alarm{a.name, std::make_unique<noisestats::AlarmWatch>()};
+        Alarm alarm{a.name, std::make_unique<noisestats::AlarmWatch>(), nullptr};
         alarm.watch->Configure(true, EngineAlarm(a));
+        if (!a.exec.isEmpty()) alarm.program = std::make_unique<AlarmProgram>(a.exec, log_);
         alarms_.push_back(std::move(alarm));
     }
-    if (!streams_.empty())
+    if (!streams_.empty()) {
         connect(&streams_.front()->Feed(), &noisestats::SessionFeed::ReadingsFed, this, &MeterRecording::AlarmReadings);
+        connect(&streams_.front()->Feed(), &noisestats::SessionFeed::ReadingsFed, this,
+                [this](const std::vector<noisestats::Reading>& readings, bool) {
+                    for (const noisestats::Reading& r : readings) days_.Add(r);
+                });
+    }
     QDir().mkpath(config_.station.data);
     day_ = DayFiles{config_.station.data, config_.station.name, place_.name, {}};
 
@@ -121,6 +131,7 @@ void MeterRecording::OnClock(const QDateTime& now) {
     emit Ticked();
     if (finished_) return;
     if (ClockStepped(now)) return;
+    WriteEndedDays(now);
     if (!backlog_.empty()) WriteBacklog();
     if (resultsDirty_ && backlog_.empty() && dayOpen_ && ++ticksSinceRewrite_ >= 60) {
         ticksSinceRewrite_ = 0;
@@ -176,6 +187,7 @@ void MeterRecording::OpenDay(const QDateTime& now) {
     day_.day = now.date();
     resultProblem_.clear();
     for (Alarm& a : alarms_) a.watch->Configure(true, a.watch->Settings());
+    if (!daysFrom_) ReadDayBefore(day_.day);
     const QString existing = day_.ExistingRecordFile();
     bool opened = false;
     if (!existing.isEmpty()) {
@@ -217,7 +229,10 @@ void MeterRecording::FinishDay() {
         const auto all = a.watch->RowsWithRunning();
         for (std::size_t i = a.watch->Rows().size(); i < all.size(); ++i) {
             stillOn.push_back({a.name, all[i]});
-            if (sink_) sink_->AlarmEnded(place_.name, a.name, a.watch->Settings(), all[i]);
+            // Listed as still on in the day's file; published as ended only
+            // when the recording stops: at midnight it goes on, and its real
+            // end (the same alarm, the same key) is what is published then.
+            if (sink_ && finished_) sink_->AlarmEnded(place_.name, a.name, a.watch->Settings(), all[i]);
         }
     }
     AppendAlarmRows(stillOn);
@@ -234,6 +249,17 @@ void MeterRecording::Finish() {
     finished_ = true;
     recorder_->Timer().stop();
     FinishDay();
+    // An alarm still on ends with the recording: its program hears of it
+    // (the alarms file already lists it as still on at the day's end).
+    for (Alarm& a : alarms_) {
+        if (!a.program || !a.watch->Active()) continue;
+        if (const auto row = a.watch->Stop()) {
+            AlarmEventFacts facts;
+            facts.start = false;
+            facts.row = *row;
+            RunAlarmProgram(a, facts);
+        }
+    }
     recorder_->StopRecording();
     if (!backlog_.empty() && !WriteBacklog()) DropBacklog(QStringLiteral("the recording stopped"));
     if (session_->RecordingFile) session_->RecordingFile->Close();
@@ -247,15 +273,28 @@ void MeterRecording::AlarmReadings(const std::vector<noisestats::Reading>& readi
     for (Alarm& a : alarms_) {
         for (const noisestats::Reading& r : readings) {
             const noisestats::AlarmStep step = a.watch->Add(r);
-            if (live && step.ended) ended.push_back({a.name, *step.ended});
-            if (live && step.ended && sink_) sink_->AlarmEnded(place_.name, a.name, a.watch->Settings(), *step.ended);
-            if (live && step.started && sink_)
-                sink_->AlarmStarted(place_.name, a.name, a.watch->Settings(), *step.started, r.utcOffsetSeconds);
-            if (live && step.started)
+            if (!live) continue;  // a day's file read again after a restart: told the first time
+            if (step.ended) {
+                ended.push_back({a.name, *step.ended});
+                if (sink_) sink_->AlarmEnded(place_.name, a.name, a.watch->Settings(), *step.ended);
+                AlarmEventFacts facts;
+                facts.start = false;
+                facts.row = *step.ended;
+                RunAlarmProgram(a, facts);
+            }
+            if (step.started) {
+                if (sink_) sink_->AlarmStarted(place_.name, a.name, a.watch->Settings(), *step.started, r.utcOffsetSeconds);
                 log_.Notice(QStringLiteral("meter %1: alarm %2 on: %3")
                                 .arg(place_.name, a.name,
                                      noisestats::AlarmStripText(a.watch->Settings(), *step.started,
                                                                 r.utcOffsetSeconds)));
+                AlarmEventFacts facts;
+                facts.startEpoch = *step.started;
+                facts.utcOffsetSeconds = r.utcOffsetSeconds;
+                facts.confirmedEpoch = r.epochSeconds;
+                facts.levelTenths = r.tenths;
+                RunAlarmProgram(a, facts);
+            }
         }
     }
     if (!ended.empty()) AppendAlarmRows(ended);
@@ -281,6 +320,16 @@ void MeterRecording::PublishLive(float level) {
         value.insert(QStringLiteral("time_weighting"),
                      reading::IsSlow(*stored.word) ? QStringLiteral("SLOW") : QStringLiteral("FAST"));
     sink_->LiveLevel(place_.name, value);
+}
+
+void MeterRecording::RunAlarmProgram(const Alarm& alarm, AlarmEventFacts facts) {
+    if (!alarm.program) return;
+    facts.station = config_.station.name;
+    facts.meter = place_.name;
+    facts.port = place_.port;
+    facts.alarm = alarm.name;
+    facts.rule = alarm.watch->Settings();
+    alarm.program->Run(facts);
 }
 
 void MeterRecording::WriteNewIntervals() {
@@ -363,6 +412,51 @@ void MeterRecording::DropBacklog(const QString& why) {
                    .arg(backlog_.size())
                    .arg(session_->RecordingFileName, why));
     backlog_.clear();
+}
+
+void MeterRecording::ReadDayBefore(QDate today) {
+    // The night of the day before runs into today: its evening and the
+    // start of its night are in that day's record file.
+    daysFrom_ = today.addDays(-1);
+    const QString path = DayFiles{day_.folder, day_.station, day_.meter, *daysFrom_}.ExistingRecordFile();
+    if (path.isEmpty()) return;
+    reading::ReadingsSession session;
+    noisestats::SessionFeed feed(session, noisestats::IntervalLength::Minutes60, zone_);
+    session.AppendFileWords(records::ReadRecordWords(path), records::StartDateFromName(path).date);
+    for (const noisestats::Reading& r : feed.AllReadings()) days_.Add(r);
+}
+
+void MeterRecording::WriteEndedDays(const QDateTime& now) {
+    for (noisestats::DayFigures& figures : days_.TakeEnded(now.toSecsSinceEpoch() + now.offsetFromUtc())) {
+        if (!daysFrom_ || figures.date < *daysFrom_) continue;  // the small hours of the day before's record file
+        lastDayFigures_ = figures;
+        emit DayFiguresEnded(figures);
+        unwrittenDays_.push_back(std::move(figures));
+    }
+    // A file that could not be written is tried again a minute later.
+    if (unwrittenDays_.empty() || (dayFiguresFailedAt_ && qAbs(dayFiguresFailedAt_->secsTo(now)) < 60)) return;
+    dayFiguresFailedAt_.reset();
+    while (!unwrittenDays_.empty()) {
+        const noisestats::DayFigures& figures = unwrittenDays_.front();
+        const QString path = DayFiles{day_.folder, day_.station, day_.meter, figures.date}.DayFiguresFile();
+        // Written once, whole: a restart that can't read every record file
+        // of the date again never replaces what was written from all of them.
+        if (!QFileInfo::exists(path)) {
+            QSaveFile file(path);
+            if (!(file.open(QIODevice::WriteOnly) && noisestats::WriteDayCsv(file, {figures}) && file.commit())) {
+                if (!dayFiguresTold_)
+                    log_.Error(QStringLiteral("meter %1: %2 can't be written (%3): tried again every minute")
+                                   .arg(place_.name, path, file.errorString()));
+                dayFiguresTold_ = true;
+                dayFiguresFailedAt_ = now;
+                return;
+            }
+            log_.Info(QStringLiteral("meter %1: the day figures of %2 are in %3")
+                          .arg(place_.name, figures.date.toString(Qt::ISODate), path));
+        }
+        dayFiguresTold_ = false;
+        unwrittenDays_.erase(unwrittenDays_.begin());
+    }
 }
 
 void MeterRecording::RewriteResults() {

@@ -22,12 +22,20 @@
 //   under way and a running alarm are written when the day ends or the
 //   recording stops, so a day's files are what the desktop program's
 //   statistics give for its record file.
+// - The day figures (noise/day_figures.h) of a date are written once its
+//   night is over (at 07:00 of the next date by default), to the date's
+//   day-figures file, and given as a plain value (DayFiguresEnded,
+//   LastDayFigures). Started afresh, the recording first reads the day
+//   before's record file, so a night cut by a restart is whole; a date's
+//   file that is there already is left as it is.
 // - The meter's lock (device/meter_lock.h) is taken before the meter is
 //   opened and held while the recording runs; while another program holds
 //   it, the meter is left alone and the log says who has it, once.
 #include "device/meter_link.h"
 #include "device/meter_lock.h"
 #include "noise/alarm_csv.h"
+#include "station/alarm_program.h"
+#include "noise/day_figures.h"
 #include "station/day_files.h"
 #include "station/result_sink.h"
 #include "station/station_config.h"
@@ -99,19 +107,25 @@ public:
     // Where closed intervals, alarms and live levels are handed as they
     // become known (publishing); set before the first tick. Not owned.
     void SetResultSink(ResultSink* sink) { sink_ = sink; }
+    // The day figures of the latest date whose night is over, if any.
+    const std::optional<noisestats::DayFigures>& LastDayFigures() const { return lastDayFigures_; }
 
 signals:
     // A tick sampled the clock (the station feeds the watchdog from it).
     void Ticked();
+    // A date's periods have all ended: its figures, as written to its day-figures file.
+    void DayFiguresEnded(const noisestats::DayFigures& figures);
 
 private:
     struct Results;
+    struct Alarm;
     void OnClock(const QDateTime& now);
     bool ClockStepped(const QDateTime& now);
     void OpenDay(const QDateTime& now);
     void FinishDay();
     int OpenLink();
     void AlarmReadings(const std::vector<noisestats::Reading>& readings, bool live);
+    void RunAlarmProgram(const Alarm& alarm, AlarmEventFacts facts);
     void WriteNewIntervals();
     void PublishClosedIntervals();
     void PublishLive(float level);
@@ -122,6 +136,8 @@ private:
     bool WriteBacklog();
     void DropBacklog(const QString& why);
     void ResultWriteFailed(const QString& path, const QString& error);
+    void ReadDayBefore(QDate today);
+    void WriteEndedDays(const QDateTime& now);
 
     MeterPlace place_;
     StationConfig config_;
@@ -136,6 +152,7 @@ private:
     struct Alarm {
         QString name;
         std::unique_ptr<noisestats::AlarmWatch> watch;
+        std::unique_ptr<AlarmProgram> program;  // [alarm.NAME] exec; none without
     };
     std::vector<Alarm> alarms_;
     std::unique_ptr<recording::Recorder> recorder_;
@@ -163,6 +180,12 @@ private:
     // (each try is told in the log).
     std::optional<QDateTime> openFailedAt_;
     std::optional<std::pair<QDateTime, float>> last_;
+    noisestats::DayStatistics days_;
+    std::optional<QDate> daysFrom_;  // the first date whose figures are written (the day before the start)
+    std::optional<noisestats::DayFigures> lastDayFigures_;
+    std::vector<noisestats::DayFigures> unwrittenDays_;  // ended, their files not yet written
+    std::optional<QDateTime> dayFiguresFailedAt_;
+    bool dayFiguresTold_ = false;
     bool finished_ = false;
     ResultSink* sink_ = nullptr;
     std::vector<std::size_t> published_;  // closed intervals handed to the sink, per stream

@@ -63,6 +63,8 @@ public:
     void Recompute();
 
     const NoiseStatistics& Statistics() const { return stats_; }
+    // The time zone the readings' local times are read in.
+    const QTimeZone& Zone() const { return zone_; }
     // Readings fed since the last start.
     std::int64_t Readings() const { return readings_; }
     // Readings that came from rows of texts (no time weighting, no range).

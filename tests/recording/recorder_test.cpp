@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -231,6 +233,22 @@ TEST_F(RecorderDay, AMeterTheStationHoldsIsLeftAloneAndTheStripSaysWhy) {
     EXPECT_TRUE(recorder->Connected);
     EXPECT_TRUE(recorder->MeterHeldElsewhere().isEmpty());
     EXPECT_FALSE(recorder->Strip().message.contains(QStringLiteral("station")));
+
+    // Now this program uses the meter: it holds the lock, so the station
+    // leaves the meter alone in turn, and says who has it.
+    const std::string locks = folder.filePath(QStringLiteral("locks")).toStdString();
+    const auto holder = device::MeterLockHolderOf("1-1", locks);
+    ASSERT_TRUE(holder.has_value());
+    EXPECT_EQ(holder->program, "quorvane");
+    EXPECT_EQ(holder->pid, long(getpid()));
+    Tick(2);  // kept from tick to tick, not taken anew
+    EXPECT_EQ(device::TryTakeMeterLock("1-1", "quorvane-station", locks).outcome, device::MeterLockOutcome::HeldByOther);
+    // Unplugged, the meter is not in use: its lock is free at once.
+    metersim_command("unplug");
+    Tick();
+    EXPECT_FALSE(device::MeterLockHolderOf("1-1", locks).has_value());
+    EXPECT_EQ(device::TryTakeMeterLock("1-1", "quorvane-station", locks).outcome, device::MeterLockOutcome::Taken);
+    metersim_command("replug");
     qunsetenv("QUORVANE_SYSFS_ROOT");
     qunsetenv("QUORVANE_LOCK_DIR");
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The station's recording in this process, against the simulated meter in
-// virtual time: day files that are complete and rotate at midnight without
+// virtual time: a week of day files that are complete and rotate at midnight without
 // losing a second, interval CSVs equal to what the desktop program's
 // statistics give for the same record files, an unplug and a replug, two
 // meters at once, a restart on the same day (after a clean stop and after a
 // word cut by a kill), the meter lock and the watchdog fed from the ticks.
 #include "device/meter_lock.h"
+#include "noise/day_csv.h"
 #include "noise/interval_csv.h"
 #include "platform/clock.h"
 #include "platform/testing/service_recorder.h"
@@ -16,16 +17,21 @@
 #include "sim/metersim.h"
 #include "station/station_recorder.h"
 #include "statistics/noise_stream.h"
+#include "statistics/session_feed.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 
 #include <csignal>
@@ -156,7 +162,7 @@ TEST_F(StationRecording, DaysRotateAtMidnightCompleteAndEqualToTheDesktopStatist
     for (int i = 0; i < 60; ++i) levels += (i ? "," : "") + std::to_string(i < 30 ? 750 : 650);
     ASSERT_EQ(metersim_command(levels.c_str()), 0);
     StartStation();
-    const int days = 4;  // what runs in seconds, sanitizers included
+    const int days = 7;  // a week, every day whole but the first and the last
     Seconds(2 * 3600 + (days - 1) * 86400 + 600);  // to 00:10 of the last day
     station->Stop();
 
@@ -414,3 +420,161 @@ TEST_F(StationRecording, TheWatchdogIsFedFromTheTicksAndTheStatusNamesTheMeters)
 }
 
 }  // namespace
+
+// The alarm's program: run at each start and end with the facts in its
+// environment, the same alarms the alarms file lists; a program that fails
+// is told in the log and the recording goes on.
+class AlarmProgramRuns : public StationRecording {
+protected:
+    QString Script(const QString& name, const QByteArray& body) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    // Waits (in real time: the programs are real processes) until `done`.
+    static bool WaitFor(const std::function<bool()>& done) {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(20);
+        }
+        return done();
+    }
+    static std::map<QString, QString> Facts(const QString& path) {
+        std::map<QString, QString> facts;
+        for (const QByteArray& line : FileBytes(path).split('\n')) {
+            const int eq = line.indexOf('=');
+            if (eq > 0) facts[QString::fromUtf8(line.left(eq))] = QString::fromUtf8(line.mid(eq + 1));
+        }
+        return facts;
+    }
+};
+
+TEST_F(AlarmProgramRuns, AtEachStartAndEndWithTheFactsOfTheAlarmsFile) {
+    const QString events = dir.filePath(QStringLiteral("events"));
+    ASSERT_TRUE(QDir().mkpath(events));
+    config.alarms[0].exec = Script(QStringLiteral("tell.sh"),
+        "out=\"" + events.toUtf8() + "/$QUORVANE_EVENT-$QUORVANE_START_EPOCH\"\n"
+        "env | grep '^QUORVANE_' > \"$out.part\" && mv \"$out.part\" \"$out\"\n");
+    std::string levels = "level list:";
+    for (int i = 0; i < 60; ++i) levels += (i ? "," : "") + std::to_string(i < 30 ? 750 : 650);
+    ASSERT_EQ(metersim_command(levels.c_str()), 0);
+    StartStation();
+    Seconds(5 * 60 + 20);  // five alarms ended, the sixth on when the station stops
+    station->Stop();
+
+    const QStringList alarmFiles = Files(QStringLiteral("*-alarms.csv"));
+    ASSERT_EQ(alarmFiles.size(), 1);
+    QStringList rows;
+    for (const QByteArray& line : FileBytes(DataFile(alarmFiles[0])).split('\n'))
+        if (line.startsWith("loud,")) rows << QString::fromUtf8(line.trimmed());
+    ASSERT_EQ(rows.size(), 6) << rows.join('\n').toStdString();
+    // Six starts and six ends, each told once.
+    ASSERT_TRUE(WaitFor([&] { return QDir(events).entryList({QStringLiteral("*-*")}, QDir::Files).size() >= 12; }));
+    EXPECT_EQ(QDir(events).entryList({QStringLiteral("*-*")}, QDir::Files).size(), 12);
+    for (int k = 0; k < rows.size(); ++k) {
+        const QStringList cells = rows[k].split(u',');  // Alarm,Start,End,Duration,Readings,Weighting,Peak,Leq,Ended by
+        const qint64 startEpoch = QDateTime::fromString(cells[1], Qt::ISODate).toSecsSinceEpoch();
+        const auto start = Facts(events + QStringLiteral("/start-%1").arg(startEpoch));
+        const auto end = Facts(events + QStringLiteral("/end-%1").arg(startEpoch));
+        SCOPED_TRACE(rows[k].toStdString());
+        EXPECT_EQ(start.at(QStringLiteral("QUORVANE_EVENT")), QStringLiteral("start"));
+        EXPECT_EQ(start.at(QStringLiteral("QUORVANE_STATION")), QStringLiteral("garden"));
+        EXPECT_EQ(start.at(QStringLiteral("QUORVANE_ALARM")), QStringLiteral("loud"));
+        EXPECT_EQ(start.at(QStringLiteral("QUORVANE_START")), cells[1]);
+        EXPECT_EQ(start.at(QStringLiteral("QUORVANE_THRESHOLD")), QStringLiteral("100.0"));
+        EXPECT_EQ(start.at(QStringLiteral("QUORVANE_WATCH")), QStringLiteral("level"));
+        EXPECT_GE(start.at(QStringLiteral("QUORVANE_LEVEL")).toDouble(), 100.0);
+        EXPECT_EQ(end.at(QStringLiteral("QUORVANE_EVENT")), QStringLiteral("end"));
+        EXPECT_EQ(end.at(QStringLiteral("QUORVANE_PEAK")), cells[6]);
+        EXPECT_EQ(end.at(QStringLiteral("QUORVANE_LEQ")), cells[7]);
+        if (k + 1 < rows.size()) {
+            EXPECT_EQ(end.at(QStringLiteral("QUORVANE_END")), cells[2]);
+            EXPECT_EQ(end.at(QStringLiteral("QUORVANE_DURATION")), cells[3]);
+            EXPECT_EQ(end.at(QStringLiteral("QUORVANE_ENDED")), QStringLiteral("released"));
+        } else {
+            // Still on at the stop: the file lists it as such, the program
+            // hears that the recording stopped it.
+            EXPECT_EQ(end.at(QStringLiteral("QUORVANE_ENDED")), QStringLiteral("stopped"));
+        }
+    }
+}
+
+TEST_F(AlarmProgramRuns, AProgramThatFailsIsToldAndTheRecordingGoesOn) {
+    config.alarms[0].exec = Script(QStringLiteral("fails.sh"), "exit 3\n");
+    config.alarms[0].minimumSeconds = 1;
+    ASSERT_EQ(metersim_command("level list:750,650"), 0);
+    StartStation();
+    Seconds(10);
+    auto told = [&] {
+        int n = 0;
+        for (const QString& l : lines) n += l.startsWith(QStringLiteral("<4>")) && l.contains(QStringLiteral("fails.sh")) &&
+                                            l.contains(QStringLiteral("exited with status 3"));
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return told() >= 2; }));
+    Seconds(10);
+    station->Stop();
+    const QStringList records = Files(QStringLiteral("*.qzx"));
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records::ReadRecordWords(DataFile(records[0])).size(), 20u);
+}
+
+// The day figures of the readings of record files, as the desktop program
+// computes them: every file's readings, in order, into one DayStatistics.
+std::vector<DayFigures> DesktopDayFigures(const QStringList& recordFiles) {
+    DayStatistics days({}, Zone);
+    for (const QString& path : recordFiles) {
+        reading::ReadingsSession session;
+        NoiseStream stream(session, Zone);
+        session.AppendFileWords(records::ReadRecordWords(path), records::StartDateFromName(path).date);
+        for (const Reading& r : stream.Feed().AllReadings()) days.Add(r);
+    }
+    return days.Days();
+}
+
+// A date's figures need the next date's morning: they are written at 07:00
+// of the next date, from both days' readings, also when the station was
+// restarted in the night (it reads the day before's record file again).
+TEST_F(StationRecording, TheDayFiguresOfADateAreWrittenOnceItsNightIsOver) {
+    ASSERT_EQ(metersim_command("level list:600"), 0);
+    StartStation();
+    Seconds(3 * 3600);  // to 01:00 of the 11th
+    station->Stop();
+    station.reset();
+    StartStation();
+    Seconds(1);
+    ASSERT_EQ(station->Meters().size(), 1u);
+    const station::MeterRecording& meter = *station->Meters().front();
+    std::vector<DayFigures> told;
+    QObject::connect(&meter, &station::MeterRecording::DayFiguresEnded, [&](const DayFigures& f) { told.push_back(f); });
+    Seconds(6 * 3600 - 2);  // to 06:59:59
+    EXPECT_TRUE(Files(QStringLiteral("*-days.csv")).isEmpty());
+    EXPECT_TRUE(told.empty());
+    Seconds(3);
+    ASSERT_EQ(Files(QStringLiteral("*-days.csv")), QStringList{QStringLiteral("garden-1-1-2026-12-10-days.csv")});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].date, Start.date());
+    ASSERT_TRUE(meter.LastDayFigures());
+    EXPECT_EQ(meter.LastDayFigures()->date, Start.date());
+    // 22:00:01 to 23:00 in the evening, the whole night.
+    EXPECT_EQ(told[0].evening.coveredSeconds, 3599);
+    ASSERT_TRUE(told[0].evening.laeq);
+    EXPECT_EQ(told[0].night.coveredSeconds, 8 * 3600);
+    EXPECT_FALSE(told[0].lden);  // no day period
+
+    QStringList records;
+    for (const QString& f : Files(QStringLiteral("*.qzx"))) records << DataFile(f);
+    std::vector<DayFigures> desktop = DesktopDayFigures(records);
+    ASSERT_FALSE(desktop.empty());
+    EXPECT_EQ(desktop.front().date, Start.date());
+    QBuffer expected;
+    expected.open(QIODevice::WriteOnly);
+    WriteDayCsv(expected, {desktop.front()});
+    EXPECT_EQ(FileBytes(DataFile(QStringLiteral("garden-1-1-2026-12-10-days.csv"))), expected.data());
+    station->Stop();
+}

@@ -339,14 +339,15 @@ TEST_F(StatisticsWindow, IsAWindowOfItsOwnAndTakesMorePages) {
     const QStringList lengths = {"1 min", "5 min", "15 min", "30 min", "60 min"};
     ASSERT_EQ(window->IntervalChooser->count(), lengths.size());
     for (int i = 0; i < lengths.size(); ++i) EXPECT_EQ(window->IntervalChooser->itemText(i), lengths[i]);
-    // Its own pages: the statistics, the alarms panel and the report's.
-    ASSERT_EQ(window->Tabs->count(), 3);
+    // Its own pages: the statistics, the day figures, the alarms panel and the report's.
+    ASSERT_EQ(window->Tabs->count(), 4);
     EXPECT_EQ(window->Tabs->tabText(0), QStringLiteral("Statistics"));
-    EXPECT_EQ(window->Tabs->tabText(1), QStringLiteral("Alarms"));
-    EXPECT_EQ(window->Tabs->tabText(2), QStringLiteral("Measurement report"));
+    EXPECT_EQ(window->Tabs->tabText(1), QStringLiteral("Days"));
+    EXPECT_EQ(window->Tabs->tabText(2), QStringLiteral("Alarms"));
+    EXPECT_EQ(window->Tabs->tabText(3), QStringLiteral("Measurement report"));
     window->AddPage(new QLabel(QStringLiteral("more")), QStringLiteral("More"));
-    EXPECT_EQ(window->Tabs->count(), 4);
-    EXPECT_EQ(window->Tabs->tabText(3), QStringLiteral("More"));
+    EXPECT_EQ(window->Tabs->count(), 5);
+    EXPECT_EQ(window->Tabs->tabText(4), QStringLiteral("More"));
 }
 
 }  // namespace
