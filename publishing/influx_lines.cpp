@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/influx_lines.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <cmath>
@@ -107,6 +108,26 @@ QByteArray AlarmLines(const SpoolRow& row, const QJsonObject& o, const QString& 
     return point.Line(row.time);
 }
 
+QByteArray DayLines(const SpoolRow& row, const QJsonObject& o, const QString& station, QString* why) {
+    Point point(QStringLiteral("noise_day"), station, row.meter);
+    point.Tag(QStringLiteral("weighting"), QStringLiteral("A"));
+    for (const char* f : {"lday", "levening", "lnight", "lden", "ld", "ln", "ldn", "day_coverage", "evening_coverage",
+                          "night_coverage", "ld_coverage", "ln_coverage", "night_hours"})
+        point.Real(QLatin1String(f), o.value(QLatin1String(f)));
+    const QJsonArray hourly = o.value(QStringLiteral("hourly")).toArray();
+    for (qsizetype h = 0; h < hourly.size() && h < 24; ++h)
+        point.Real(QStringLiteral("laeq_%1").arg(h, 2, 10, QLatin1Char('0')), hourly[h]);
+    point.Integer(QStringLiteral("seq"), o.value(QStringLiteral("seq")));
+    point.Bool(QStringLiteral("at_range_end"), o.value(QStringLiteral("at_range_end")));
+    if (!o.value(QStringLiteral("start_epoch")).isDouble()) {
+        *why = QStringLiteral("a day without its date");
+        return {};
+    }
+    // Stamped with the date's start, so a date is one point per meter
+    // whenever it is sent.
+    return point.Line(o.value(QStringLiteral("start_epoch")).toInteger());
+}
+
 }  // namespace
 
 QString EscapeTag(const QString& s) {
@@ -145,6 +166,7 @@ QByteArray InfluxLines(const SpoolRow& row, const QString& station, QString* why
     }
     if (row.kind == QLatin1String("interval")) return IntervalLines(row, doc.object(), station, why);
     if (row.kind == QLatin1String("alarm")) return AlarmLines(row, doc.object(), station, why);
+    if (row.kind == QLatin1String("day")) return DayLines(row, doc.object(), station, why);
     *why = QStringLiteral("a result of an unknown kind \"%1\"").arg(row.kind);
     return {};
 }

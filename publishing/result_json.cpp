@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "publishing/result_json.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+
 #include "noise/alarm_watch.h"
 #include "noise/dose.h"
 #include "noise/interval_csv.h"
@@ -113,6 +116,46 @@ QString AlarmEndName(noisestats::AlarmEnd end) {
     case noisestats::AlarmEnd::Stopped: return QStringLiteral("recording stopped");
     }
     return {};
+}
+
+QJsonObject DayJson(const noisestats::DayFigures& day, const QTimeZone& zone) {
+    QJsonObject o;
+    o.insert(QStringLiteral("date"), day.date.toString(Qt::ISODate));
+    o.insert(QStringLiteral("start_epoch"), QDateTime(day.date, QTime(0, 0), zone).toSecsSinceEpoch());
+    const auto level = [&](const char* name, const std::optional<double>& db) {
+        if (db) o.insert(QLatin1String(name), OneDecimal(*db));
+    };
+    const auto coverage = [&](const char* name, const noisestats::PeriodFigure& f) {
+        if (f.lengthSeconds > 0) o.insert(QLatin1String(name), OneDecimal(100.0 * f.Coverage()));
+    };
+    level("lday", day.day.laeq);
+    level("levening", day.evening.laeq);
+    level("lnight", day.night.laeq);
+    level("lden", day.lden);
+    level("ld", day.ldnDay.laeq);
+    level("ln", day.ldnNight.laeq);
+    level("ldn", day.ldn);
+    coverage("day_coverage", day.day);
+    coverage("evening_coverage", day.evening);
+    coverage("night_coverage", day.night);
+    coverage("ld_coverage", day.ldnDay);
+    coverage("ln_coverage", day.ldnNight);
+    o.insert(QStringLiteral("night_hours"), day.NightHours());
+    QJsonArray hourly;
+    bool bound = day.ldenBound != noisestats::Bound::Exact || day.ldnBound != noisestats::Bound::Exact;
+    for (const noisestats::PeriodFigure& h : day.hourly) {
+        hourly.append(h.laeq ? QJsonValue(OneDecimal(*h.laeq)) : QJsonValue(QJsonValue::Null));
+        bound = bound || h.bound != noisestats::Bound::Exact;
+    }
+    for (const noisestats::PeriodFigure* f : {&day.day, &day.evening, &day.night, &day.ldnDay, &day.ldnNight})
+        bound = bound || f->bound != noisestats::Bound::Exact;
+    o.insert(QStringLiteral("hourly"), hourly);
+    o.insert(QStringLiteral("at_range_end"), bound);
+    return o;
+}
+
+QString DayKey(const QString& meter, QDate date) {
+    return QStringLiteral("day|%1|%2").arg(meter, date.toString(Qt::ISODate));
 }
 
 }  // namespace publishing

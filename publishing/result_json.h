@@ -16,10 +16,19 @@
 //            start, start_epoch; at the end also end, end_epoch, duration,
 //            readings, peak, leq and ended ("released", "gap", "still on",
 //            "recording stopped").
+// Day:       date (local, YYYY-MM-DD), start_epoch (the date's 00:00),
+//            lday, levening, lnight, lden, ld, ln, ldn (absent where the
+//            day figures give none), day_coverage, evening_coverage,
+//            night_coverage, ld_coverage, ln_coverage (percent, one
+//            decimal), night_hours (7, 8 or 9), hourly (24 LAeq, null for
+//            an hour without readings), at_range_end: the figures of the
+//            day-figures CSV of the same date.
 #include "noise/alarm_rule.h"
+#include "noise/day_figures.h"
 #include "noise/noise_statistics.h"
 
 #include <QJsonObject>
+#include <QTimeZone>
 #include <QString>
 
 namespace publishing {
@@ -37,6 +46,9 @@ QJsonObject AlarmEndJson(const QString& rule, const noisestats::AlarmSettings& s
 // Keys of an alarm's start and end: one per meter, rule and start.
 QString AlarmKey(const QString& meter, const QString& rule, qint64 startEpoch, bool end);
 
+QJsonObject DayJson(const noisestats::DayFigures& day, const QTimeZone& zone);
+// The spool's key of a date's figures: one per meter and date.
+QString DayKey(const QString& meter, QDate date);
 // "released", "gap", "still on", "recording stopped"
 QString AlarmEndName(noisestats::AlarmEnd end);
 

@@ -229,10 +229,15 @@ void MeterRecording::FinishDay() {
         const auto all = a.watch->RowsWithRunning();
         for (std::size_t i = a.watch->Rows().size(); i < all.size(); ++i) {
             stillOn.push_back({a.name, all[i]});
-            // Listed as still on in the day's file; published as ended only
-            // when the recording stops: at midnight it goes on, and its real
-            // end (the same alarm, the same key) is what is published then.
-            if (sink_ && finished_) sink_->AlarmEnded(place_.name, a.name, a.watch->Settings(), all[i]);
+            if (sink_) sink_->AlarmEnded(place_.name, a.name, a.watch->Settings(), all[i]);
+            // Each day's alarms are its own (the next day's start anew at
+            // midnight), so the program hears this one end with the day,
+            // or with the recording when the station stops.
+            AlarmEventFacts facts;
+            facts.start = false;
+            facts.row = all[i];
+            if (finished_) facts.row.end = noisestats::AlarmEnd::Stopped;
+            RunAlarmProgram(a, facts);
         }
     }
     AppendAlarmRows(stillOn);
@@ -431,6 +436,7 @@ void MeterRecording::WriteEndedDays(const QDateTime& now) {
         if (!daysFrom_ || figures.date < *daysFrom_) continue;  // the small hours of the day before's record file
         lastDayFigures_ = figures;
         emit DayFiguresEnded(figures);
+        if (sink_) sink_->DayEnded(place_.name, figures, zone_);
         unwrittenDays_.push_back(std::move(figures));
     }
     // A file that could not be written is tried again a minute later.

@@ -133,6 +133,12 @@ void StationPublishing::AlarmEnded(const QString& meter, const QString& rule, co
            publishing::AlarmEndJson(rule, settings, row));
 }
 
+void StationPublishing::DayEnded(const QString& meter, const noisestats::DayFigures& day, const QTimeZone& zone) {
+    // Stamped in the spool with the date's end, which the days' bound counts from.
+    const qint64 end = QDateTime(day.date.addDays(1), QTime(0, 0), zone).toSecsSinceEpoch();
+    Commit(QStringLiteral("day"), meter, publishing::DayKey(meter, day.date), end, publishing::DayJson(day, zone));
+}
+
 void StationPublishing::LiveLevel(const QString& meter, const QJsonObject& value) {
     for (auto& d : destinations_) d->Live(meter, value);
 }

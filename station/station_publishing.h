@@ -51,6 +51,7 @@ public:
                       qint64 startEpoch, qint32 utcOffsetSeconds) override;
     void AlarmEnded(const QString& meter, const QString& rule, const noisestats::AlarmSettings& settings,
                     const noisestats::AlarmRow& row) override;
+    void DayEnded(const QString& meter, const noisestats::DayFigures& day, const QTimeZone& zone) override;
     void LiveLevel(const QString& meter, const QJsonObject& value) override;
 
 private:

@@ -3,6 +3,7 @@
 // every row arrives once with its figures, an outage drains afterwards, a
 // resend writes nothing twice, refused credentials are told, a refused line
 // is set aside without holding up the rest, a body too large is split.
+#include "noise/day_csv.h"
 #include "publishing/influx_destination.h"
 #include "publishing/result_json.h"
 #include "publishing/spool.h"
@@ -207,6 +208,57 @@ TEST_F(InfluxTest, ABodyTooLargeIsSentInSmallerBatches) {
     ASSERT_TRUE(Drained(influx)) << influx.State().problem.toStdString();
     EXPECT_EQ(Points(), 60);
     EXPECT_EQ(spool_->SetAsideCount("influxdb"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A date's day figures reach the database as one point of the figures its
+// day-figures CSV row shows, stamped with the date's start.
+TEST_F(InfluxTest, ADatesDayFiguresArriveAsOnePointWithTheFiguresOfItsCsvRow) {
+    StartServer();
+    const QTimeZone zone(3600);
+    const QDate date(2025, 12, 10);
+    noisestats::DayStatistics days({}, zone);
+    const qint64 from = QDateTime(date, QTime(0, 0), zone).toSecsSinceEpoch();
+    for (qint64 s = 0; s < 32 * 3600; ++s) {
+        if (s >= 3 * 3600 && s < 4 * 3600) continue;  // an hour without readings
+        noisestats::Reading r;
+        r.epochSeconds = from + s;
+        r.utcOffsetSeconds = 3600;
+        r.tenths = 400 + int((s / 60 * 13) % 400);
+        days.Add(r);
+    }
+    const auto figures = days.Day(date);
+    ASSERT_TRUE(figures && figures->lden);
+    ASSERT_GT(spool_->Add("day", "m1", DayKey("m1", date), from + 86400, DayJson(*figures, zone)), 0);
+    // The same date again (a restart) is the same result: nothing more.
+    ASSERT_GT(spool_->Add("day", "m1", DayKey("m1", date), from + 86400, DayJson(*figures, zone)), 0);
+    EXPECT_EQ(spool_->Backlog("influxdb"), 1);
+
+    InfluxDestination influx(Settings(), *spool_);
+    influx.Start();
+    ASSERT_TRUE(Drained(influx)) << influx.State().problem.toStdString();
+    const QJsonArray values = QJsonDocument::fromJson(server_.Query(kDb,
+        "SELECT lday, levening, lnight, lden, ldn, laeq_02, laeq_03, night_coverage FROM noise_day "
+        "WHERE meter='m1' AND station='yard' AND weighting='A'"))
+        .object().value("results").toArray().at(0).toObject().value("series").toArray().at(0).toObject()
+        .value("values").toArray();
+    ASSERT_EQ(values.size(), 1);
+    const QJsonArray v = values.at(0).toArray();
+    const QStringList csv = noisestats::DayCsvRow(*figures);
+    const QStringList header = noisestats::DayCsvHeader();
+    const auto cell = [&](const QString& name) { return csv.at(header.indexOf(name)).toDouble(); };
+    EXPECT_EQ(v.at(0).toInteger(), from);
+    EXPECT_DOUBLE_EQ(v.at(1).toDouble(), cell("Lday"));
+    EXPECT_DOUBLE_EQ(v.at(2).toDouble(), cell("Levening"));
+    EXPECT_DOUBLE_EQ(v.at(3).toDouble(), cell("Lnight"));
+    EXPECT_DOUBLE_EQ(v.at(4).toDouble(), cell("Lden"));
+    EXPECT_DOUBLE_EQ(v.at(5).toDouble(), cell("Ldn"));
+    EXPECT_DOUBLE_EQ(v.at(6).toDouble(), cell("LAeq 02"));
+    EXPECT_TRUE(v.at(7).isNull()) << "no readings in hour 03: no figure";
+    EXPECT_DOUBLE_EQ(v.at(8).toDouble(), cell("Night coverage (%)"));
 }
 
 }  // namespace

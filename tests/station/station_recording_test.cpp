@@ -15,6 +15,7 @@
 #include "reading/reading_word.h"
 #include "recording/recorder.h"
 #include "sim/metersim.h"
+#include "station/result_sink.h"
 #include "station/station_recorder.h"
 #include "statistics/noise_stream.h"
 #include "statistics/session_feed.h"
@@ -578,3 +579,45 @@ TEST_F(StationRecording, TheDayFiguresOfADateAreWrittenOnceItsNightIsOver) {
     EXPECT_EQ(FileBytes(DataFile(QStringLiteral("garden-1-1-2026-12-10-days.csv"))), expected.data());
     station->Stop();
 }
+
+namespace {
+
+// What a meter's recording hands to publishing, kept for the test to look at.
+class KeptResults final : public station::ResultSink {
+public:
+    void IntervalClosed(const QString&, const PeriodResult&) override {}
+    void AlarmStarted(const QString&, const QString&, const AlarmSettings&, qint64 start, qint32) override {
+        starts.push_back(start);
+    }
+    void AlarmEnded(const QString&, const QString&, const AlarmSettings&, const AlarmRow& row) override {
+        ends.push_back(row);
+    }
+    void DayEnded(const QString&, const DayFigures& day, const QTimeZone&) override { dates.push_back(day.date); }
+    void LiveLevel(const QString&, const QJsonObject&) override {}
+    std::vector<qint64> starts;
+    std::vector<AlarmRow> ends;
+    std::vector<QDate> dates;
+};
+
+// An alarm on through midnight: each day's alarms are its own, so it ends
+// with the day (listed as still on in that day's file) and the next day's
+// starts anew at midnight. Every start handed on has exactly one end with
+// the same start: the spool keys them by start, so a second end would be lost.
+TEST_F(StationRecording, AnAlarmOnThroughMidnightEndsWithTheDayAndStartsAnew) {
+    ASSERT_EQ(metersim_command("level list:750"), 0);
+    StartStation();
+    KeptResults kept;
+    ASSERT_EQ(station->Meters().size(), 1u);
+    station->Meters()[0]->SetResultSink(&kept);
+    Seconds(2 * 3600 + 60);  // to 00:01 of the next day
+    station->Stop();
+    const qint64 midnight = QDateTime(Start.date().addDays(1), QTime(0, 0), Zone).toSecsSinceEpoch();
+    ASSERT_EQ(kept.starts.size(), 2u);
+    ASSERT_EQ(kept.ends.size(), 2u);
+    EXPECT_EQ(kept.ends[0].startEpoch, kept.starts[0]);
+    EXPECT_EQ(kept.ends[0].endEpoch, midnight);
+    EXPECT_EQ(kept.starts[1], midnight);
+    EXPECT_EQ(kept.ends[1].startEpoch, kept.starts[1]);
+}
+
+}  // namespace
