@@ -9,6 +9,7 @@
 #include "tests/fuzz/spool_input.h"
 
 #include <QFile>
+#include <sqlite3.h>
 
 namespace {
 
@@ -23,17 +24,34 @@ QByteArray Contents(const QString& path, bool* exists) {
     return file.readAll();
 }
 
-void CheckPending(const publishing::Spool& spool, const QString& destination) {
+void CheckPending(const publishing::Spool& spool, const QString& destination, bool sound) {
     const std::vector<publishing::SpoolRow> all = spool.Pending(destination, 100000);
     const std::vector<publishing::SpoolRow> first = spool.Pending(destination, 3);
     if (first.size() > 3) fuzz::Fail("more pending rows than asked for");
     // Oldest first: a short read is the start of a long one.
+    if (spool.Backlog(destination) < 0 || spool.SetAsideCount(destination) < 0) fuzz::Fail("a negative count");
+    if (!sound) return;
     if (first.size() > all.size()) fuzz::Fail("a short read longer than a long one");
     for (std::size_t i = 0; i < first.size(); ++i)
         if (first[i].id != all[i].id || first[i].payload != all[i].payload) fuzz::Fail("pending rows in another order");
     for (std::size_t i = 1; i < all.size(); ++i)
         if (all[i].id < all[i - 1].id) fuzz::Fail("pending rows not oldest first");
-    if (spool.Backlog(destination) < 0 || spool.SetAsideCount(destination) < 0) fuzz::Fail("a negative count");
+}
+
+// A damage inside a b-tree (keys out of order) passes the quick check the
+// spool makes at its opening and reads back in the wrong order; only the
+// full check sees it. Such a file proves nothing about the order.
+bool SoundThroughout(const QString& path) {
+    sqlite3* db = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* check = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK && sqlite3_step(check) == SQLITE_ROW)
+            ok = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+        sqlite3_finalize(check);
+    }
+    sqlite3_close(db);
+    return ok;
 }
 
 }  // namespace
@@ -59,11 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::Fail("the write-ahead log of a refused file was changed");
         return 0;
     }
-    // Taken: a new file, or an SQLite database.
+    // Taken: a new file, or an SQLite database that no other program has
+    // named as its own (its application id, bytes 68 to 71 of the header,
+    // unless a log beside it may name it anew).
     if (!input.database.isEmpty() && !input.database.startsWith(QByteArrayLiteral("SQLite format 3\0")))
         fuzz::Fail("a file that is no database taken as a spool");
-    for (const QString& destination : kDestinations) CheckPending(*spool, destination);
-    CheckPending(*spool, QStringLiteral("elsewhere"));
+    if (!input.hasWal && input.database.size() >= 72) {
+        const QByteArray id = input.database.mid(68, 4);
+        if (id != QByteArray(4, '\0') && id != QByteArrayLiteral("QVSP")) fuzz::Fail("another program's database taken as a spool");
+    }
+    const bool sound = SoundThroughout(path);
+    for (const QString& destination : kDestinations) CheckPending(*spool, destination, sound);
+    CheckPending(*spool, QStringLiteral("elsewhere"), sound);
     if (spool->Dropped() < 0) fuzz::Fail("a negative count of dropped rows");
     return 0;
 }
