@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <sqlite3.h>
 
@@ -113,12 +114,27 @@ std::unique_ptr<Spool> Spool::Open(const QString& path, const QStringList& desti
         if (error) *error = QStringLiteral("%1: %2").arg(path, why);
         return nullptr;
     };
+    // SQLite takes a short file, or one of zeros, for an empty database and
+    // would write a new spool over it: only a missing or empty file is new.
+    {
+        QFile file(path);
+        if (file.exists() && file.size() > 0) {
+            if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+            if (file.read(16) != QByteArrayLiteral("SQLite format 3\0"))
+                return fail(QStringLiteral("not a database, so no spool of this program"));
+        }
+    }
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &spool->db_,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         return fail(spool->db_ ? QString::fromUtf8(sqlite3_errmsg(spool->db_)) : QStringLiteral("out of memory"));
     sqlite3_extended_result_codes(spool->db_, 1);
     sqlite3_busy_timeout(spool->db_, 5000);
+    // Until the file is known as a sound spool of ours, nothing is written
+    // to it, and closing must not copy its write-ahead log into it (SQLite
+    // does that when the last connection closes): a file refused is left as
+    // it was, be it another program's or a damaged one.
+    sqlite3_db_config(spool->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Reading the header first tells a file that is no database at all.
     qint64 appId = 0, tables = 0;
     {
@@ -131,7 +147,19 @@ std::unique_ptr<Spool> Spool::Open(const QString& path, const QStringList& desti
         if (s.Step() != SQLITE_ROW) return fail(QString::fromUtf8(sqlite3_errmsg(spool->db_)));
         tables = s.Int(0);
     }
-    if (tables > 0 && appId != kApplicationId) return fail(QStringLiteral("not a spool of this program"));
+    // An empty database that another program has named is its, not ours.
+    if ((tables > 0 || appId != 0) && appId != kApplicationId) return fail(QStringLiteral("not a spool of this program"));
+    if (tables > 0) {
+        Statement s(spool->db_, "PRAGMA user_version");
+        if (s.Step() != SQLITE_ROW) return fail(QString::fromUtf8(sqlite3_errmsg(spool->db_)));
+        if (s.Int(0) > kSchemaVersion) return fail(QStringLiteral("written by a newer version of the program"));
+    }
+    // A file cut short or damaged on disk is told here rather than at the first send.
+    {
+        Statement s(spool->db_, "PRAGMA quick_check");
+        if (s.Step() != SQLITE_ROW) return fail(QString::fromUtf8(sqlite3_errmsg(spool->db_)));
+        if (s.Text(0) != QLatin1String("ok")) return fail(QStringLiteral("damaged: ") + s.Text(0));
+    }
     {
         Statement s(spool->db_, "PRAGMA journal_mode=WAL");
         if (s.Step() != SQLITE_ROW || s.Text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
@@ -143,18 +171,9 @@ std::unique_ptr<Spool> Spool::Open(const QString& path, const QStringList& desti
         const QByteArray ids = QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2;")
                                    .arg(kApplicationId).arg(kSchemaVersion).toUtf8();
         if (!spool->Exec(ids.constData())) return fail(spool->lastError_);
-    } else {
-        Statement s(spool->db_, "PRAGMA user_version");
-        if (s.Step() != SQLITE_ROW) return fail(QString::fromUtf8(sqlite3_errmsg(spool->db_)));
-        if (s.Int(0) > kSchemaVersion) return fail(QStringLiteral("written by a newer version of the program"));
     }
     if (!spool->Exec(kSchema)) return fail(spool->lastError_);
-    // A file cut short or damaged on disk is told here rather than at the first send.
-    {
-        Statement s(spool->db_, "PRAGMA quick_check");
-        if (s.Step() != SQLITE_ROW) return fail(QString::fromUtf8(sqlite3_errmsg(spool->db_)));
-        if (s.Text(0) != QLatin1String("ok")) return fail(QStringLiteral("damaged: ") + s.Text(0));
-    }
+    sqlite3_db_config(spool->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return spool;
 }
 

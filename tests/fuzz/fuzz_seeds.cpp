@@ -3,20 +3,28 @@
 // (or a meter) makes it: record files of a few words, text exports from our
 // exporter, the export template and an export from it, and two small FAT32
 // cards built sector by sector (one bare volume, one behind a partition
-// table). Usage: fuzz_seeds <folder>; writes <folder>/<target>/<seed>.
+// table); the station's spool as our code leaves it (closed, or cut off by
+// a crash with commits still in its write-ahead log) and SQLite files of
+// another program at its place. Usage: fuzz_seeds <folder>; writes <folder>/<target>/<seed>.
+#include "publishing/result_json.h"
+#include "publishing/spool.h"
+#include "platform/clock.h"
 #include "reading/reading_table.h"
 #include "records/sheet_rows.h"
 #include "records/text_export.h"
 #include "records/xlsx_export.h"
 #include "records/xls/workbook.h"
 #include "tools/xlstemplate/export_template.h"
+#include "tests/fuzz/spool_input.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -184,6 +192,103 @@ void Cards() {
     Write("fuzz_fat32", "partitioned.img", card + volume);
 }
 
+// The spool's seeds are stamped in December 2025, its days counted from then.
+class FixedClock final : public platform::Clock {
+public:
+    QDateTime Now() const override { return QDateTime::fromSecsSinceEpoch(1765443600); }
+};
+
+// Runs statements on an SQLite file of its own (another program's database).
+void Sql(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK || sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", db ? sqlite3_errmsg(db) : "no memory");
+        std::exit(1);
+    }
+    sqlite3_close(db);
+}
+
+// Interval results of two meters and an alarm, some delivered to one
+// destination, one set aside by the other.
+void FillSpool(publishing::Spool& spool) {
+    noisestats::NoiseStatistics stats(noisestats::IntervalLength::Minutes1);
+    for (qint64 s = 0; s <= 4 * 60; ++s) {
+        noisestats::Reading r;
+        r.epochSeconds = 1765440000 + s;
+        r.utcOffsetSeconds = 3600;
+        r.tenths = 450 + int((s * 37) % 300);
+        stats.Add(r);
+    }
+    std::vector<qint64> ids;
+    for (const QString& meter : {QStringLiteral("street"), QStringLiteral("1-1.2")})
+        for (const noisestats::PeriodResult& p : stats.ClosedIntervals())
+            ids.push_back(spool.Add(QStringLiteral("interval"), meter, publishing::IntervalKey(meter, p),
+                                    p.startEpoch + p.lengthSeconds, publishing::IntervalJson(p)));
+    noisestats::AlarmSettings rule;
+    rule.thresholdTenths = 650;
+    ids.push_back(spool.Add(QStringLiteral("alarm"), QStringLiteral("street"),
+                            publishing::AlarmKey(QStringLiteral("street"), QStringLiteral("loud"), 1765440100, false),
+                            1765440100, publishing::AlarmStartJson(QStringLiteral("loud"), rule, 1765440100, 3600)));
+    for (qint64 id : ids)
+        if (id <= 0) {
+            std::fprintf(stderr, "spool: %s\n", qPrintable(spool.LastError()));
+            std::exit(1);
+        }
+    spool.Delivered(QStringLiteral("mqtt"), {ids[0], ids[1], ids[2]});
+    spool.SetAside(QStringLiteral("influxdb"), ids[1], QStringLiteral("a line the server refused"));
+}
+
+void Spools() {
+    const QString target = QStringLiteral("fuzz_spool");
+    FixedClock clock;
+    platform::SetClock(&clock);
+    QTemporaryDir work;
+    const QStringList destinations{QStringLiteral("mqtt"), QStringLiteral("influxdb")};
+    QString error;
+    const QString path = work.filePath(QStringLiteral("spool.sqlite"));
+    auto open = [&] {
+        auto spool = publishing::Spool::Open(path, destinations, 30, &error);
+        if (!spool) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            std::exit(1);
+        }
+        return spool;
+    };
+    // Closed: the log copied into the file.
+    FillSpool(*open());
+    const QByteArray closed = ReadAll(path);
+    Write(target, QStringLiteral("closed"), closed);
+    // Left by a crash: the last commit still in the write-ahead log.
+    {
+        auto spool = open();
+        noisestats::AlarmSettings rule;
+        const QJsonObject start = publishing::AlarmStartJson(QStringLiteral("loud"), rule, 1765440400, 3600);
+        if (spool->Add(QStringLiteral("alarm"), QStringLiteral("1-1.2"),
+                       publishing::AlarmKey(QStringLiteral("1-1.2"), QStringLiteral("loud"), 1765440400, false),
+                       1765440400, start) <= 0)
+            std::exit(1);
+        Write(target, QStringLiteral("crashed"), ReadAll(path) + fuzz::SpoolWalMark() + ReadAll(path + QStringLiteral("-wal")));
+    }
+    Write(target, QStringLiteral("cut"), closed.left(closed.size() / 2));
+    Write(target, QStringLiteral("empty"), {});
+    Write(target, QStringLiteral("text"), QByteArrayLiteral("interval,street,2025-12-11 09:00\n"));
+    // A spool of a newer program.
+    Sql(path, "PRAGMA user_version=2");
+    Write(target, QStringLiteral("newer"), ReadAll(path));
+    // Another program's databases, one of them with commits in its log.
+    const QString other = work.filePath(QStringLiteral("other.sqlite"));
+    Sql(other, "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes(text) VALUES('keep me')");
+    Write(target, QStringLiteral("foreign"), ReadAll(other));
+    const QString otherWal = work.filePath(QStringLiteral("other-wal.sqlite"));
+    sqlite3* db = nullptr;
+    sqlite3_open(otherWal.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('keep me')",
+                 nullptr, nullptr, nullptr);
+    Write(target, QStringLiteral("foreign_wal"), ReadAll(otherWal) + fuzz::SpoolWalMark() + ReadAll(otherWal + QStringLiteral("-wal")));
+    sqlite3_close(db);
+    platform::SetClock(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,5 +301,6 @@ int main(int argc, char** argv) {
     TextExports();
     Spreadsheets();
     Cards();
+    Spools();
     return 0;
 }
