@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -273,6 +274,14 @@ TEST_F(KilledWhileSending, RestartedItLosesNothingAndWritesNothingTwice) {
     }
     // MQTT: every sequence number from 1 on arrived; one sent again after a
     // kill (its PUBACK not yet in the spool) carries the same body.
+    // (The broker may still be passing the last ones on.)
+    auto distinct = [&] {
+        std::set<qint64> seqs;
+        for (const testsupport::HeardMessage& m : listener.Heard())
+            seqs.insert(QJsonDocument::fromJson(m.payload).object().value("seq").toInteger());
+        return seqs.size();
+    };
+    testsupport::WaitFor([&] { return distinct() >= published; }, 15000);
     std::map<qint64, QByteArray> bySequence;
     for (const testsupport::HeardMessage& m : listener.Heard()) {
         const qint64 seq = QJsonDocument::fromJson(m.payload).object().value("seq").toInteger();

@@ -179,12 +179,20 @@ TEST_F(PublishingStation, EveryIntervalArrivesOnceAtBothWithTheFiguresOfItsCsv) 
     ASSERT_TRUE(Drained(60000)) << Log().toStdString();
     const QString status = station->StatusText();
     station->Stop();
+    // The stop's "offline" is the last message out: once the listener has
+    // it, the broker has passed on everything before it.
+    const QString topic = QStringLiteral("quorvane/garden/1-1/");
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] {
+            const auto state = listener.HeardOn(topic + QStringLiteral("status"));
+            return !state.empty() && state.back().payload == "offline";
+        },
+        20000));
 
     // The STATUS line: each destination's backlog and last success.
     EXPECT_TRUE(status.contains(QStringLiteral("publishing: mqtt backlog 0, last success 2026-12-10 22:"))) << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("influxdb backlog 0, last success 2026-12-10 22:"))) << status.toStdString();
 
-    const QString topic = QStringLiteral("quorvane/garden/1-1/");
     for (const int minutes : config.station.intervalMinutes) {
         SCOPED_TRACE(minutes);
         const std::vector<QStringList> csv = ClosedCsvRows(minutes);
@@ -274,10 +282,6 @@ TEST_F(PublishingStation, EveryIntervalArrivesOnceAtBothWithTheFiguresOfItsCsv) 
               QStringLiteral("the A-weighted level at or above 100.0 dB for 10 s, ends after 10 s below 100.0 dB, on every meter"));
     EXPECT_TRUE(info.value("backlog").toObject().contains("influxdb")) << QJsonDocument(info).toJson().toStdString();
     EXPECT_TRUE(info.value("backlog").toObject().contains("mqtt"));
-    // The stop: offline, retained.
-    const auto state = listener.HeardOn(topic + QStringLiteral("status"));
-    ASSERT_FALSE(state.empty());
-    EXPECT_EQ(state.back().payload, QByteArray("offline"));
 }
 
 TEST_F(PublishingStation, InfluxDbAwayForAnHourDrainsAfterwardsEachIntervalOnce) {
@@ -312,8 +316,12 @@ TEST_F(PublishingStation, InfluxDbAwayForAnHourDrainsAfterwardsEachIntervalOnce)
     }
     // The outage told (not once a try), and its end.
     const QString text = Log();
-    EXPECT_GE(text.count(QStringLiteral("publishing to influxdb: no answer")), 1) << text.toStdString();
-    EXPECT_LE(text.count(QStringLiteral("publishing to influxdb: no answer")), 3) << text.toStdString();
+    // (Its first words depend on what went first: a batch of results, "no
+    // answer from ...", or the live values gathered, "live values not written".)
+    const qsizetype told = text.count(QStringLiteral("<4>publishing to influxdb: "));
+    EXPECT_GE(told, 1) << text.toStdString();
+    EXPECT_LE(told, 3) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Connection refused"))) << text.toStdString();
     EXPECT_GE(text.count(QStringLiteral("publishing to influxdb: delivering again")), 1) << text.toStdString();
 }
 
