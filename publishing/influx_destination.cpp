@@ -96,7 +96,8 @@ void InfluxDestination::Start() {
 }
 
 void InfluxDestination::Wake() {
-    if (running_ && !inFlight_ && !retry_.isActive()) Send();
+    // A wait that only gathers live values does not hold up a result.
+    if (running_ && !inFlight_ && (!retry_.isActive() || liveWait_)) Send();
 }
 
 void InfluxDestination::Live(const QString& meter, const QJsonObject& value) {
@@ -105,7 +106,10 @@ void InfluxDestination::Live(const QString& meter, const QJsonObject& value) {
     if (line.isEmpty()) return;
     liveLines_ += line;
     ++liveCount_;
-    if (!inFlight_ && !retry_.isActive()) retry_.start(kLiveEveryMs);
+    if (!inFlight_ && !retry_.isActive()) {
+        retry_.start(kLiveEveryMs);
+        liveWait_ = true;
+    }
 }
 
 void InfluxDestination::Stop() {
@@ -130,6 +134,7 @@ DestinationState InfluxDestination::State() const {
 void InfluxDestination::Send() {
     if (!running_ || inFlight_) return;
     retry_.stop();
+    liveWait_ = false;
     QByteArray body;
     std::vector<qint64> ids;
     for (;;) {
@@ -242,6 +247,7 @@ int InfluxDestination::Backoff() {
 
 void InfluxDestination::RetryLater(int ms, const QString& problem) {
     Problem(problem);
+    liveWait_ = false;
     if (running_) retry_.start(ms);
 }
 

@@ -56,6 +56,7 @@ private:
     std::vector<qint64> inFlightIds_;
     bool inFlightLive_ = false;
     QTimer retry_;
+    bool liveWait_ = false;  // retry_ only gathers live values: a result need not wait for it
     bool running_ = false;
     int limit_ = 0;         // rows per batch now (halved after 400 or 413)
     int failures_ = 0;      // in a row, for the doubling wait

@@ -43,7 +43,9 @@ StationCommand ParseStationCommandLine(const QStringList& arguments) {
     return command;
 }
 
-QString StationVersionText() { return QStringLiteral("quorvane-station " QUORVANE_VERSION); }
+QString StationVersion() { return QStringLiteral(QUORVANE_VERSION); }
+
+QString StationVersionText() { return QStringLiteral("quorvane-station ") + StationVersion(); }
 
 QString StationHelpText() {
     return QStringLiteral(

@@ -23,6 +23,7 @@ struct StationCommand {
 // everything else on the line, so "quorvane-station --bogus --help" helps.
 StationCommand ParseStationCommandLine(const QStringList& arguments);
 
+QString StationVersion();      // "<version>", as published
 QString StationVersionText();  // "quorvane-station <version>"
 QString StationHelpText();
 

@@ -103,6 +103,7 @@ QString PublishingText(const StationConfig& c) {
         } else {
             text += QStringLiteral("  InfluxDB 2.x at %1, org %2, bucket %3").arg(s.url, Quoted(s.org), Quoted(s.bucket));
         }
+        if (s.live) text += QStringLiteral(", the live level too");
         text += QLatin1Char('\n');
     }
     return text + QStringLiteral("  results wait up to %1 days on disk for a destination that is away\n")

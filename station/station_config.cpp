@@ -390,6 +390,12 @@ std::vector<KeyRule> InfluxRules(InfluxSettings& s) {
         Text("org", s.org),
         Text("bucket", s.bucket),
         Text("token", s.token),
+        {"live", [&](const IniEntry& e) -> Failure {
+             if (e.value == QLatin1String("on")) s.live = true;
+             else if (e.value == QLatin1String("off")) s.live = false;
+             else return QStringLiteral("%1: live is \"on\" or \"off\"").arg(Quoted(e.value));
+             return std::nullopt;
+         }},
     };
 }
 

@@ -9,7 +9,7 @@
 //   [alarm.NAME]     threshold, watch, weighting, minimum, hysteresis, meters, exec
 //   [mqtt]           host, port, username, password, tls_ca, tls_cert, tls_key,
 //                    client_id, prefix, discovery
-//   [influxdb]       url, database, username, password (1.x), org, bucket, token (2.x)
+//   [influxdb]       url, database, username, password (1.x), org, bucket, token (2.x), live
 //
 // packaging/station.conf is the commented example of every key; the manual
 // page quorvane-station(1) says the same.
@@ -84,6 +84,7 @@ struct InfluxSettings {
     InfluxApi api = InfluxApi::V1;
     QString database, username, password;  // 1.x
     QString org, bucket, token;            // 2.x
+    bool live = false;           // also the once-a-second levels (measurement noise_live)
     bool operator==(const InfluxSettings&) const = default;
 };
 

@@ -2,8 +2,12 @@
 #include "station/station_publishing.h"
 
 #include "publishing/influx_destination.h"
+#include "publishing/mqtt_destination.h"
+#include "publishing/mqtt_probe.h"
 #include "publishing/result_json.h"
 #include "publishing/spool.h"
+#include "station/command_line.h"
+#include "station/config_summary.h"
 
 #include <QDir>
 
@@ -22,10 +26,45 @@ publishing::InfluxSettings InfluxFrom(const StationConfig& config) {
     s.bucket = i.bucket;
     s.token = i.token;
     s.station = config.station.name;
+    s.live = i.live;
+    return s;
+}
+
+publishing::MqttSettings MqttFrom(const StationConfig& config) {
+    const MqttSettings& m = *config.mqtt;
+    publishing::MqttSettings s;
+    s.host = m.host;
+    s.port = m.port;
+    s.username = m.username;
+    s.password = m.password;
+    s.tlsCa = m.tlsCa;
+    s.tlsCert = m.tlsCert;
+    s.tlsKey = m.tlsKey;
+    s.clientId = m.clientId;
+    s.prefix = m.prefix;
+    s.homeAssistantDiscovery = m.discovery == MqttDiscovery::HomeAssistant;
     return s;
 }
 
 }  // namespace
+
+publishing::StationFacts StationFactsOf(const StationConfig& config) {
+    publishing::StationFacts f;
+    f.station = config.station.name;
+    f.model = QString::fromLatin1(MeterModel);
+    f.version = StationVersion();
+    f.intervalMinutes = config.station.intervalMinutes;
+    for (const AlarmSettings& a : config.alarms) {
+        QString rule = QStringLiteral("%1 at or above %2 for %3, ends after %3 below %4")
+                           .arg(WatchText(a), LevelText(a.thresholdTenths), DurationText(a.minimumSeconds),
+                                LevelText(a.thresholdTenths - a.hysteresisTenths));
+        rule += a.meters.isEmpty() ? QStringLiteral(", on every meter")
+                                   : QStringLiteral(", on %1").arg(a.meters.join(QStringLiteral(", ")));
+        f.alarms.push_back({a.name, rule});
+    }
+    for (const MeterSettings& m : config.meters) f.meters << m.name;
+    return f;
+}
 
 StationPublishing::StationPublishing(const StationConfig& config, StationLog& log, QObject* parent)
     : QObject(parent), config_(config), log_(log) {}
@@ -67,9 +106,17 @@ bool StationPublishing::Start() {
 }
 
 void StationPublishing::MakeDestinations() {
-    if (config_.influxdb)
-        destinations_.push_back(std::make_unique<publishing::InfluxDestination>(InfluxFrom(config_), *spool_));
-    // [mqtt]: the MQTT destination is made here too.
+    std::unique_ptr<publishing::InfluxDestination> influx;
+    if (config_.influxdb) influx = std::make_unique<publishing::InfluxDestination>(InfluxFrom(config_), *spool_);
+    if (config_.mqtt) {
+        auto mqtt = std::make_unique<publishing::MqttDestination>(MqttFrom(config_), StationFactsOf(config_), *spool_);
+        // The retained info tells every destination's backlog and last
+        // success. The MQTT destination goes first, so it is stopped and
+        // destroyed before the one it shows.
+        if (influx) mqtt->ShowInInfo({influx.get()});
+        destinations_.push_back(std::move(mqtt));
+    }
+    if (influx) destinations_.push_back(std::move(influx));
 }
 
 void StationPublishing::Stop() {
@@ -159,10 +206,11 @@ QString StationPublishing::StatusText() const {
 
 QStringList ProbeDestinations(const StationConfig& config, int timeoutMs) {
     QStringList lines;
+    if (config.mqtt)
+        lines << QStringLiteral("mqtt %1: %2").arg(MqttFrom(config).Address(), publishing::ProbeMqtt(MqttFrom(config), timeoutMs));
     if (config.influxdb)
         lines << QStringLiteral("influxdb %1: %2").arg(config.influxdb->url,
                                                       publishing::ProbeInflux(InfluxFrom(config), timeoutMs));
-    // [mqtt]: publishing::ProbeMqtt is asked here.
     return lines;
 }
 

@@ -9,6 +9,7 @@
 //
 // The spool file: DATA/publishing-spool.sqlite. No destination configured:
 // no spool, nothing published.
+#include "publishing/station_facts.h"
 #include "station/result_sink.h"
 #include "station/station_config.h"
 #include "station/station_log.h"
@@ -68,6 +69,14 @@ private:
     qint64 droppedTold_ = 0;
     bool failTold_ = false;
 };
+
+// The meter model the published data names (the station records one kind).
+inline constexpr const char* MeterModel = "USB sound level meter 16c0:05dc";
+
+// What the published data says of the station: its name, the model, this
+// program's version, the interval lengths, the alarm rules in words, the
+// meters named in the settings.
+publishing::StationFacts StationFactsOf(const StationConfig& config);
 
 // What `--check-config` says of each destination after trying it once.
 QStringList ProbeDestinations(const StationConfig& config, int timeoutMs);

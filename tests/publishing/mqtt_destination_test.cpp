@@ -18,7 +18,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,6 +192,13 @@ TEST_F(MqttDestinationTest, BrokerKilledMidRunAndStartedAgainGetsEveryResultInOr
     broker.Kill();
     ASSERT_TRUE(RunUntil([&] { return !destination.State().connected; }));
     EXPECT_FALSE(destination.State().problem.isEmpty());
+    // What the broker had not acknowledged is still in the spool. What it
+    // had (a PUBACK came) but not yet passed on or saved (it saves once a
+    // second) a kill -9 of the broker itself loses: that much is the
+    // broker's, not the station's, and no resend can bring it back.
+    const std::vector<SpoolRow> unacknowledged = spool_->Pending("mqtt", 1000);
+    ASSERT_FALSE(unacknowledged.empty()) << "killed after everything was acknowledged";
+    const qint64 firstUnacknowledged = unacknowledged.front().sequence;
     // Results of the outage wait in the spool.
     for (int i = 0; i < 100; ++i) ASSERT_GT(AddInterval(60), 0);
     destination.Wake();
@@ -200,10 +209,20 @@ TEST_F(MqttDestinationTest, BrokerKilledMidRunAndStartedAgainGetsEveryResultInOr
 
     ASSERT_TRUE(broker.Start(&error)) << error.toStdString();
     ASSERT_TRUE(RunUntil([&] { return destination.State().backlog == 0; }, 30000)) << destination.State().backlog;
-    ASSERT_TRUE(RunUntil([&] { return FirstArrivals(listener.Heard()).size() >= 500; }, 15000)) << listener.Heard().size();
-    // Every result, in order; one sent again after a lost PUBACK comes right
+    ASSERT_TRUE(RunUntil([&] { return !FirstArrivals(listener.Heard()).empty() && FirstArrivals(listener.Heard()).back() == 500; },
+                         15000))
+        << listener.Heard().size();
+    RunUntil([] { return false; }, 300);
+    // Every result the broker had not acknowledged at the kill, and every
+    // one after, in order; one sent again after a lost PUBACK comes right
     // after the ones before it and is told by its seq.
-    EXPECT_EQ(FirstArrivals(listener.Heard()), OneTo(500));
+    const std::vector<qint64> arrived = FirstArrivals(listener.Heard());
+    EXPECT_TRUE(std::is_sorted(arrived.begin(), arrived.end()));
+    const std::vector<qint64> all = OneTo(500);
+    std::vector<qint64> missing;
+    std::set_difference(all.begin(), all.end(), arrived.begin(), arrived.end(), std::back_inserter(missing));
+    for (const qint64 seq : missing) EXPECT_LT(seq, firstUnacknowledged) << "lost after the kill, though never acknowledged";
+    EXPECT_LE(missing.size(), std::size_t(MqttDestination::Window)) << "more lost than a window";
     EXPECT_LE(listener.Heard().size(), 500u + MqttDestination::Window);
     EXPECT_TRUE(destination.State().connected);
     EXPECT_TRUE(destination.State().problem.isEmpty());

@@ -248,7 +248,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"influx_v2_with_password", "[influxdb]\nurl = http://h\norg = o\nbucket = b\ntoken = t\npassword = p\n", 6,
                 "influxdb", "password", "takes a token"},
         BadCase{"influx_v1_password_alone", "[influxdb]\nurl = http://h\ndatabase = d\npassword = p\n", 4, "influxdb",
-                "password", "needs a username"}),
+                "password", "needs a username"},
+        BadCase{"influx_live_yes", "[influxdb]\nurl = http://h\ndatabase = d\nlive = yes\n", 4, "influxdb", "live",
+                "live is \"on\" or \"off\""}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(BadConfiguration, EveryFaultOfAFileIsTold) {
@@ -316,7 +318,8 @@ TEST(StationConfig, EverySettingIsRead) {
                                                             "url = https://influx.local:8086/base\n"
                                                             "database = noise\n"
                                                             "username = writer\n"
-                                                            "password = pw\n"),
+                                                            "password = pw\n"
+                                                            "live = on\n"),
                                                        QStringLiteral("s.conf")));
     ASSERT_TRUE(r.config) << r.problems.front().Text().toStdString();
     const StationConfig& c = *r.config;
@@ -357,6 +360,7 @@ TEST(StationConfig, EverySettingIsRead) {
     EXPECT_EQ(c.influxdb->url, QStringLiteral("https://influx.local:8086/base"));
     EXPECT_EQ(c.influxdb->database, QStringLiteral("noise"));
     EXPECT_EQ(c.influxdb->username, QStringLiteral("writer"));
+    EXPECT_TRUE(c.influxdb->live);
 }
 
 TEST(StationConfig, PublishingDefaults) {
@@ -373,6 +377,7 @@ TEST(StationConfig, PublishingDefaults) {
     EXPECT_FALSE(r.config->mqtt->Tls());
     EXPECT_EQ(r.config->influxdb->api, InfluxApi::V2);
     EXPECT_EQ(r.config->influxdb->token, QStringLiteral("t0k"));
+    EXPECT_FALSE(r.config->influxdb->live);
 }
 
 TEST(StationConfig, AlarmMetersByPortWhenNoMeterIsNamed) {

@@ -11,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QThread>
 #include <QUrlQuery>
 
@@ -35,12 +34,6 @@ std::pair<int, QByteArray> Exchange(const QUrl& url, const QByteArray* postBody,
 }
 
 }  // namespace
-
-int FreeLoopbackPort() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0)) return 0;
-    return server.serverPort();
-}
 
 bool WaitFor(const std::function<bool()>& done, int ms) {
     QDeadlineTimer deadline(ms);

@@ -5,6 +5,8 @@
 // (and says why) when influxd is missing: a test never skips for that.
 // Kill() stops it at once (SIGKILL), Start() brings it back on the same
 // ports with the same data.
+#include "tests/support/loopback_port.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -48,8 +50,6 @@ private:
     int maxBody_ = 0;
 };
 
-// A free TCP port on 127.0.0.1 (bound and let go).
-int FreeLoopbackPort();
 
 // Waits on the Qt event loop until `done` holds or `ms` pass; the result of `done`.
 bool WaitFor(const std::function<bool()>& done, int ms);

@@ -5,6 +5,8 @@
 // and started again on the same port, it keeps its persistent sessions as
 // far as it saved them (every second). A missing mosquitto is a failure,
 // never a skip: Start says so.
+#include "tests/support/loopback_port.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -50,8 +52,6 @@ private:
 // sbin folders; empty when it is not installed.
 QString FindServerProgram(const QString& name);
 
-// A TCP port on 127.0.0.1 that nothing listens on right now.
-int FreeLoopbackPort();
 
 // Runs a program to its end (at most 30 s); false and *error with its output when it fails.
 bool RunProgram(const QString& program, const QStringList& arguments, QString* error);

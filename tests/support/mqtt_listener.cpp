@@ -3,7 +3,7 @@
 
 #include <mosquitto.h>
 
-#include <QThread>
+#include <chrono>
 
 
 namespace testsupport {
@@ -18,7 +18,10 @@ MqttListener::MqttListener(int port, const QString& filter, const QString& clien
         if (rc == 0) mosquitto_subscribe(m, nullptr, static_cast<MqttListener*>(self)->filter_.toUtf8().constData(), 1);
     });
     mosquitto_subscribe_callback_set(client_, [](mosquitto*, void* self, int, int, const int*) {
-        static_cast<MqttListener*>(self)->subscribed_ = true;
+        auto* listener = static_cast<MqttListener*>(self);
+        std::lock_guard lock(listener->mutex_);
+        listener->subscribed_ = true;
+        listener->changed_.notify_all();
     });
     mosquitto_message_callback_set(client_, [](mosquitto*, void* self, const mosquitto_message* m) {
         auto* listener = static_cast<MqttListener*>(self);
@@ -26,10 +29,16 @@ MqttListener::MqttListener(int port, const QString& filter, const QString& clien
         listener->heard_.push_back({QString::fromUtf8(m->topic),
                                     QByteArray(static_cast<const char*>(m->payload), m->payloadlen), m->retain});
     });
-    mosquitto_publish_callback_set(client_, [](mosquitto*, void* self, int) { ++static_cast<MqttListener*>(self)->acks_; });
+    mosquitto_publish_callback_set(client_, [](mosquitto*, void* self, int) {
+        auto* listener = static_cast<MqttListener*>(self);
+        std::lock_guard lock(listener->mutex_);
+        ++listener->acks_;
+        listener->changed_.notify_all();
+    });
     if (mosquitto_connect(client_, "127.0.0.1", port, 30) != MOSQ_ERR_SUCCESS) return;
     mosquitto_loop_start(client_);
-    for (int i = 0; i < 500 && !subscribed_; ++i) QThread::msleep(10);
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(5), [this] { return subscribed_.load(); });
 }
 
 MqttListener::~MqttListener() {
@@ -57,8 +66,8 @@ bool MqttListener::Publish(const QString& topic, const QByteArray& payload, bool
     if (mosquitto_publish(client_, nullptr, topic.toUtf8().constData(), int(payload.size()), payload.constData(), 1, retain) !=
         MOSQ_ERR_SUCCESS)
         return false;
-    for (int i = 0; i < 500 && acks_ == before; ++i) QThread::msleep(10);
-    return acks_ != before;
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return acks_ != before; });
 }
 
 void MqttListener::Forget() {

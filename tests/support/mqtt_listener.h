@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -37,6 +38,9 @@ private:
     mosquitto* client_ = nullptr;
     QString filter_;
     mutable std::mutex mutex_;
+    // Waits on a condition, not in sleeps: a test in the simulated meter's
+    // virtual time has its sleeps return at once.
+    std::condition_variable changed_;
     std::vector<HeardMessage> heard_;
     std::atomic<bool> subscribed_{false};
     std::atomic<int> acks_{0};
