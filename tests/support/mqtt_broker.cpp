@@ -71,6 +71,10 @@ bool MqttBroker::Start(QString* error) {
                      QStringLiteral("persistence true"),
                      QStringLiteral("persistence_location %1/").arg(dir_.path()),
                      QStringLiteral("autosave_interval 1"),
+                     // A test's subscriber may fall behind a burst, or be away while
+                     // the broker restarts: by default the broker drops what is
+                     // queued for one client beyond 1000 messages.
+                     QStringLiteral("max_queued_messages 0"),
                      QStringLiteral("log_dest file %1").arg(dir_.filePath(QStringLiteral("broker.log"))),
                      QStringLiteral("log_type all")};
     // As root the broker drops to user mosquitto unless told otherwise, and
