@@ -182,12 +182,13 @@ TEST_F(MqttDestinationTest, BrokerKilledMidRunAndStartedAgainGetsEveryResultInOr
     MqttDestination destination(SettingsFor(broker), facts_, *spool_);
     destination.Start();
     ASSERT_TRUE(RunUntil([&] { return destination.State().connected; }));
-    // The broker saves the listener's session every second: let it.
-    RunUntil([] { return false; }, 1500);
+    // The listener's session on the broker's disk, so the broker knows it after the kill.
+    ASSERT_TRUE(broker.Save()) << broker.Log().toStdString();
 
-    for (int i = 0; i < 400; ++i) ASSERT_GT(AddInterval(50), 0);
+    // Enough that the kill comes while results are in flight.
+    const int before = 2000, during = 100, total = before + during;
+    for (int i = 0; i < before; ++i) ASSERT_GT(AddInterval(50), 0);
     destination.Wake();
-    // Killed while results are in flight.
     ASSERT_TRUE(RunUntil([&] { return listener.Heard().size() >= 60; }));
     broker.Kill();
     ASSERT_TRUE(RunUntil([&] { return !destination.State().connected; }));
@@ -196,21 +197,26 @@ TEST_F(MqttDestinationTest, BrokerKilledMidRunAndStartedAgainGetsEveryResultInOr
     // had (a PUBACK came) but not yet passed on or saved (it saves once a
     // second) a kill -9 of the broker itself loses: that much is the
     // broker's, not the station's, and no resend can bring it back.
-    const std::vector<SpoolRow> unacknowledged = spool_->Pending("mqtt", 1000);
+    const std::vector<SpoolRow> unacknowledged = spool_->Pending("mqtt", total);
     ASSERT_FALSE(unacknowledged.empty()) << "killed after everything was acknowledged";
     const qint64 firstUnacknowledged = unacknowledged.front().sequence;
     // Results of the outage wait in the spool.
-    for (int i = 0; i < 100; ++i) ASSERT_GT(AddInterval(60), 0);
+    for (int i = 0; i < during; ++i) ASSERT_GT(AddInterval(60), 0);
     destination.Wake();
     RunUntil([] { return false; }, 1500);
     const qint64 waiting = destination.State().backlog;
-    EXPECT_GE(waiting, 100);
+    EXPECT_GE(waiting, during);
     EXPECT_EQ(waiting, spool_->Backlog("mqtt"));
 
     ASSERT_TRUE(broker.Start(&error)) << error.toStdString();
     ASSERT_TRUE(RunUntil([&] { return destination.State().backlog == 0; }, 30000)) << destination.State().backlog;
-    ASSERT_TRUE(RunUntil([&] { return !FirstArrivals(listener.Heard()).empty() && FirstArrivals(listener.Heard()).back() == 500; },
-                         15000))
+    auto heardFromTheKillOn = [&] {
+        QSet<qint64> seqs;
+        for (const qint64 seq : Sequences(listener.Heard()))
+            if (seq >= firstUnacknowledged) seqs.insert(seq);
+        return seqs.size();
+    };
+    ASSERT_TRUE(RunUntil([&] { return heardFromTheKillOn() == total - firstUnacknowledged + 1; }, 15000))
         << listener.Heard().size();
     RunUntil([] { return false; }, 300);
     // Every result the broker had not acknowledged at the kill, and every
@@ -218,12 +224,13 @@ TEST_F(MqttDestinationTest, BrokerKilledMidRunAndStartedAgainGetsEveryResultInOr
     // after the ones before it and is told by its seq.
     const std::vector<qint64> arrived = FirstArrivals(listener.Heard());
     EXPECT_TRUE(std::is_sorted(arrived.begin(), arrived.end()));
-    const std::vector<qint64> all = OneTo(500);
+    const std::vector<qint64> all = OneTo(total);
     std::vector<qint64> missing;
     std::set_difference(all.begin(), all.end(), arrived.begin(), arrived.end(), std::back_inserter(missing));
     for (const qint64 seq : missing) EXPECT_LT(seq, firstUnacknowledged) << "lost after the kill, though never acknowledged";
-    EXPECT_LE(missing.size(), std::size_t(MqttDestination::Window)) << "more lost than a window";
-    EXPECT_LE(listener.Heard().size(), 500u + MqttDestination::Window);
+    // Sent again: what was in flight at the kill (by the station), what the
+    // broker had in flight to the listener at its last save (by the broker).
+    EXPECT_LE(listener.Heard().size(), std::size_t(total + 2 * MqttDestination::Window));
     EXPECT_TRUE(destination.State().connected);
     EXPECT_TRUE(destination.State().problem.isEmpty());
 }

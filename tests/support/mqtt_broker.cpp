@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/mqtt_broker.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -63,6 +71,10 @@ bool MqttBroker::Start(QString* error) {
                      QStringLiteral("persistence true"),
                      QStringLiteral("persistence_location %1/").arg(dir_.path()),
                      QStringLiteral("autosave_interval 1"),
+                     // A test's subscriber may fall behind a burst, or be away while
+                     // the broker restarts: by default the broker drops what is
+                     // queued for one client beyond 1000 messages.
+                     QStringLiteral("max_queued_messages 0"),
                      QStringLiteral("log_dest file %1").arg(dir_.filePath(QStringLiteral("broker.log"))),
                      QStringLiteral("log_type all")};
     // As root the broker drops to user mosquitto unless told otherwise, and
@@ -108,6 +120,40 @@ bool MqttBroker::Start(QString* error) {
         QThread::msleep(25);
     }
     return fail(QStringLiteral("mosquitto took no connection on port %1 within 10 s: %2").arg(port_).arg(Log()));
+}
+
+namespace {
+
+// The persistence file's modification time in nanoseconds; 0 when there is none.
+qint64 ModifiedNs(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+bool MqttBroker::Save(int timeoutMs) {
+    if (!Running()) return false;
+    const QString file = dir_.filePath(QStringLiteral("mosquitto.db"));
+    const qint64 before = ModifiedNs(file);
+    if (::kill(pid_t(process_->processId()), SIGUSR1) != 0) return false;
+    QDeadlineTimer deadline(timeoutMs);
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock lock(mutex);
+    while (!deadline.hasExpired()) {
+        const qint64 now = ModifiedNs(file);
+        if (now != 0 && now != before) {
+            // Written, and given a moment to be complete (it is renamed into place whole).
+            never.wait_for(lock, std::chrono::milliseconds(50));
+            return true;
+        }
+        // Waits on a condition, not in a sleep: a test in the simulated
+        // meter's virtual time has its sleeps return at once.
+        never.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 void MqttBroker::Kill() {

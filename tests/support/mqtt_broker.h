@@ -33,6 +33,11 @@ public:
     // Starts it and waits until it takes connections; false and *error says why.
     bool Start(QString* error);
     void Kill();       // SIGKILL, as a crash or a power cut
+    // Has the broker write its in-memory state (sessions, subscriptions,
+    // queued messages) to its persistence file now (SIGUSR1), and waits
+    // until it has: what a kill afterwards keeps does not hang on the
+    // once-a-second autosave having come round on a loaded machine.
+    bool Save(int timeoutMs = 10000);
     bool Running() const;
     int Port() const { return port_; }
     // With TLS, a second listener without it, for the test's own subscriber.
