@@ -235,6 +235,39 @@ TEST_F(MqttDestinationTest, BrokerKilledMidRunAndStartedAgainGetsEveryResultInOr
     EXPECT_TRUE(destination.State().problem.isEmpty());
 }
 
+// A broker restarted (stopped as its service stops, which saves what it
+// acknowledged): nothing at all is lost, the sequence is complete and in
+// order, the results of the outage included.
+TEST_F(MqttDestinationTest, BrokerRestartedMidRunGetsTheWholeSequenceInOrder) {
+    MqttBroker broker;
+    QString error;
+    ASSERT_TRUE(broker.Start(&error)) << error.toStdString();
+    MqttListener listener(broker.Port(), QStringLiteral("quorvane/yard/m1/interval"));
+    ASSERT_TRUE(listener.Ok());
+    MqttDestination destination(SettingsFor(broker), facts_, *spool_);
+    destination.Start();
+    ASSERT_TRUE(RunUntil([&] { return destination.State().connected; }));
+    ASSERT_TRUE(broker.Save()) << broker.Log().toStdString();
+
+    const int before = 2000, during = 100, total = before + during;
+    for (int i = 0; i < before; ++i) ASSERT_GT(AddInterval(50), 0);
+    destination.Wake();
+    ASSERT_TRUE(RunUntil([&] { return listener.Heard().size() >= 60; }));
+    broker.Stop();
+    ASSERT_TRUE(RunUntil([&] { return !destination.State().connected; }));
+    for (int i = 0; i < during; ++i) ASSERT_GT(AddInterval(60), 0);
+    destination.Wake();
+    RunUntil([] { return false; }, 1500);
+    EXPECT_GE(destination.State().backlog, during);
+
+    ASSERT_TRUE(broker.Start(&error)) << error.toStdString();
+    ASSERT_TRUE(RunUntil([&] { return destination.State().backlog == 0; }, 30000)) << destination.State().backlog;
+    ASSERT_TRUE(RunUntil([&] { return FirstArrivals(listener.Heard()).size() == std::size_t(total); }, 15000))
+        << listener.Heard().size();
+    const std::vector<qint64> arrived = FirstArrivals(listener.Heard());
+    EXPECT_EQ(arrived, OneTo(total)) << "every result once at least, in order, none missing";
+}
+
 TEST_F(MqttDestinationTest, RefusedLoginIsToldOnceAndNothingLeavesTheSpool) {
     MqttBroker broker(testsupport::LoginOptions(QStringLiteral("station"), QStringLiteral("right-secret")));
     QString error;

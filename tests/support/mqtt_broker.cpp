@@ -165,4 +165,16 @@ void MqttBroker::Kill() {
     process_.reset();
 }
 
+void MqttBroker::Stop() {
+    if (!process_) return;
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();  // SIGTERM
+        if (!process_->waitForFinished(10000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+    process_.reset();
+}
+
 }  // namespace testsupport

@@ -33,6 +33,7 @@ public:
     // Starts it and waits until it takes connections; false and *error says why.
     bool Start(QString* error);
     void Kill();       // SIGKILL, as a crash or a power cut
+    void Stop();       // SIGTERM, as a restart of the broker's service: it saves its state first
     // Has the broker write its in-memory state (sessions, subscriptions,
     // queued messages) to its persistence file now (SIGUSR1), and waits
     // until it has: what a kill afterwards keeps does not hang on the
