@@ -104,8 +104,9 @@ QJsonObject AlarmEndJson(const QString& rule, const noisestats::AlarmSettings& s
     return o;
 }
 
-QString AlarmKey(const QString& meter, const QString& rule, qint64 startEpoch, bool end) {
-    return QStringLiteral("alarm|%1|%2|%3|%4").arg(meter, rule).arg(startEpoch).arg(end ? "end" : "start");
+QString AlarmKey(const QString& meter, const QString& rule, qint64 startEpoch, bool end, qint64 endEpoch) {
+    const QString key = QStringLiteral("alarm|%1|%2|%3|%4").arg(meter, rule).arg(startEpoch).arg(end ? "end" : "start");
+    return end ? key + QStringLiteral("|%1").arg(endEpoch) : key;
 }
 
 QString AlarmEndName(noisestats::AlarmEnd end) {

@@ -44,7 +44,10 @@ QJsonObject AlarmEndJson(const QString& rule, const noisestats::AlarmSettings& s
                          const noisestats::AlarmRow& row);
 
 // Keys of an alarm's start and end: one per meter, rule and start.
-QString AlarmKey(const QString& meter, const QString& rule, qint64 startEpoch, bool end);
+// An end's key holds its end too: an alarm ended by a stop of the station
+// and found running again after the restart ends a second time, later, and
+// that end is a result of its own (one derived again has the same end).
+QString AlarmKey(const QString& meter, const QString& rule, qint64 startEpoch, bool end, qint64 endEpoch = 0);
 
 QJsonObject DayJson(const noisestats::DayFigures& day, const QTimeZone& zone);
 // The spool's key of a date's figures: one per meter and date.

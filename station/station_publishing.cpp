@@ -176,7 +176,7 @@ void StationPublishing::AlarmEnded(const QString& meter, const QString& rule, co
                                    const noisestats::AlarmRow& row) {
     // The start first: after a restart the start may not have been committed.
     AlarmStarted(meter, rule, settings, row.startEpoch, row.utcOffsetSeconds);
-    Commit(QStringLiteral("alarm"), meter, publishing::AlarmKey(meter, rule, row.startEpoch, true), row.endEpoch,
+    Commit(QStringLiteral("alarm"), meter, publishing::AlarmKey(meter, rule, row.startEpoch, true, row.endEpoch), row.endEpoch,
            publishing::AlarmEndJson(rule, settings, row));
 }
 

@@ -112,6 +112,12 @@ TEST(ResultJson, AlarmStartAndEndAndTheirKeys) {
     EXPECT_EQ(end.value("ended").toString(), "gap");
     EXPECT_NE(publishing::AlarmKey("m", "loud", row.startEpoch, false), publishing::AlarmKey("m", "loud", row.startEpoch, true));
     EXPECT_NE(publishing::AlarmKey("m", "loud", row.startEpoch, false), publishing::AlarmKey("n", "loud", row.startEpoch, false));
+    // An end derived again is the same result; a later end of the same alarm
+    // (it ran on after a stop and a restart) is another.
+    EXPECT_EQ(publishing::AlarmKey("m", "loud", row.startEpoch, true, row.endEpoch),
+              publishing::AlarmKey("m", "loud", row.startEpoch, true, row.endEpoch));
+    EXPECT_NE(publishing::AlarmKey("m", "loud", row.startEpoch, true, row.endEpoch),
+              publishing::AlarmKey("m", "loud", row.startEpoch, true, row.endEpoch + 60));
 }
 
 }  // namespace
